@@ -5,12 +5,27 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# add_project_test(<name> SOURCES ... [LIBS ...])
-# One CTest entry per test program: under Wine each start costs a second or two.
-function(add_project_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE gtest_main ${T_LIBS})
-    project_warnings(${name})
-    add_test(NAME ${name} COMMAND ${name})
+# Suites are grouped into a few runner programs, one per library family: under Wine on an
+# emulated 32-bit kernel every program start costs most of a minute, so each start must count.
+#
+# add_test_runner(<runner>)
+#   One test program and one CTest test, named <runner>, that runs every suite added to it.
+function(add_test_runner runner)
+    add_executable(${runner})
+    target_link_libraries(${runner} PRIVATE gtest_main)
+    project_warnings(${runner})
+    add_test(NAME ${runner} COMMAND ${runner})
+endfunction()
+
+# add_project_test(<suite> RUNNER <runner> SOURCES ... [LIBS ...])
+#   The suite's sources, compiled with its own definitions and libraries, linked into <runner>.
+function(add_project_test suite)
+    cmake_parse_arguments(T "" "RUNNER" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_RUNNER)
+        message(FATAL_ERROR "add_project_test(${suite}): RUNNER is required")
+    endif()
+    add_library(${suite} OBJECT ${T_SOURCES})
+    target_link_libraries(${suite} PUBLIC gtest ${T_LIBS})
+    project_warnings(${suite})
+    target_link_libraries(${T_RUNNER} PRIVATE ${suite})
 endfunction()

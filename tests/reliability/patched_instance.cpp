@@ -24,17 +24,17 @@ constexpr int32_t kFreq = 0, kCycles = 2, kClock = 3, kImpulse = 4;
 }
 
 const host::TwoExportPlugin& daltQuorval() {
-    static const host::TwoExportPlugin plugin(DALT_QUORVAL_PATH);
+    static const host::TwoExportPlugin plugin(libraryPath(Library::DaltQuorval));
     return plugin;
 }
 
 const host::SingleExportPlugin& keshRnd() {
-    static const host::SingleExportPlugin plugin(KESH_RND_PATH);
+    static const host::SingleExportPlugin plugin(libraryPath(Library::KeshRnd));
     return plugin;
 }
 
 const host::SingleExportPlugin& keshClock() {
-    static const host::SingleExportPlugin plugin(KESH_CLOCK_PATH);
+    static const host::SingleExportPlugin plugin(libraryPath(Library::KeshClock));
     return plugin;
 }
 
@@ -54,6 +54,18 @@ std::string libraryName(Library library) {
             return "KeshClock";
     }
     return "Unknown";
+}
+
+std::string libraryPath(Library library) {
+    switch (library) {
+        case Library::DaltQuorval:
+            return DALT_QUORVAL_PATH;
+        case Library::KeshRnd:
+            return KESH_RND_PATH;
+        case Library::KeshClock:
+            return KESH_CLOCK_PATH;
+    }
+    return {};
 }
 
 std::unique_ptr<host::Instance> createInstance(Library library, host::InstanceOptions options) {

@@ -31,6 +31,9 @@ struct LibraryCaseName {
     }
 };
 
+// The file the host loads the library from.
+std::string libraryPath(Library library);
+
 // An instance through the library's export; buffers of kBlock samples unless options say
 // otherwise. The library is loaded on first use and stays loaded.
 std::unique_ptr<host::Instance> createInstance(Library library, host::InstanceOptions options = {});
