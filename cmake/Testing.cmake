@@ -11,8 +11,8 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # add_test_runner(<runner>)
 #   One test program and one CTest test, named <runner>, that runs every suite added to it.
 function(add_test_runner runner)
-    add_executable(${runner})
-    target_link_libraries(${runner} PRIVATE gtest_main)
+    add_executable(${runner} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
+    target_link_libraries(${runner} PRIVATE gtest)
     project_warnings(${runner})
     add_test(NAME ${runner} COMMAND ${runner})
 endfunction()

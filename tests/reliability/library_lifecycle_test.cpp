@@ -92,9 +92,8 @@ TEST_P(LibraryLifecycle, InstancesOnSeveralThreadsThenUnloadAndReload) {
             bool followed[kThreads] = {};
             std::vector<std::thread> threads;
             for (int t = 0; t < kThreads; ++t) {
-                threads.emplace_back([&, t] {
-                    followed[t] = runShare(loaded, library, t * kInstancesPerThread);
-                });
+                threads.emplace_back(
+                    [&, t] { followed[t] = runShare(loaded, library, t * kInstancesPerThread); });
             }
             for (std::thread& thread : threads) thread.join();
             for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(followed[t]) << "thread " << t;
