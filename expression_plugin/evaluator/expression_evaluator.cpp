@@ -22,10 +22,10 @@ bool ExpressionEvaluator::evaluateExpression(const char* text, double& result) {
 }
 
 // The resume point and the exit to it are the only non-local control flow of the evaluator.
-// Leaving with longjmp is sound because no frame between here and raiseError owns anything with
-// a destructor; an error then costs no more than the evaluation it cuts short.
+// The jump is sound because no frame between here and raiseError owns anything with a
+// destructor; an error then costs no more than the evaluation it cuts short.
 bool ExpressionEvaluator::runFromResumePoint(double& result) {
-    if (setjmp(resumePoint_) != 0) {
+    if (RESUME_POINT_SET(resumePoint_) != 0) {
         return false;
     }
     evaluateText(result);
@@ -33,7 +33,7 @@ bool ExpressionEvaluator::runFromResumePoint(double& result) {
 }
 
 void ExpressionEvaluator::leaveForResumePoint() {
-    std::longjmp(resumePoint_, 1);
+    RESUME_POINT_JUMP(resumePoint_);
 }
 
 void ExpressionEvaluator::raiseError(EvalErrorCode code) {

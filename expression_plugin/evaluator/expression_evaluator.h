@@ -3,10 +3,10 @@
 // so instances cannot disturb each other. An evaluator is used by one thread at a time.
 #pragma once
 
-#include <csetjmp>
 #include <cstdint>
 
 #include "expression_plugin/evaluator/eval_error.h"
+#include "expression_plugin/evaluator/resume_point.h"
 #include "expression_plugin/evaluator/token_scanner.h"
 #include "expression_plugin/evaluator/variable_table.h"
 
@@ -51,7 +51,7 @@ class ExpressionEvaluator {
 
     TokenScanner scanner_;
     ErrorRecord errorRecord_{};
-    std::jmp_buf resumePoint_{};
+    ResumePoint resumePoint_{};
     VariableTable variables_;
 };
 

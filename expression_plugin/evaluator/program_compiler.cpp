@@ -13,8 +13,6 @@ namespace {
 
 constexpr int32_t notUsed = -1;
 constexpr int32_t usedToTheEnd = INT_MAX;
-constexpr int walkFinished = 1;
-constexpr int walkOutOfRoom = 2;
 
 bool hasTarget(ProgramOpcode opcode) {
     return opcode != ProgramOpcode::CheckDivisor && opcode != ProgramOpcode::Finish;
@@ -71,14 +69,9 @@ bool ProgramCompiler::compile(const char* text, ExpressionProgram& program) {
     zero_ = constant(0.0);
     result_ = zero_;
 
-    // Leaving with longjmp is sound: no frame of the walk owns anything with a destructor.
-    switch (setjmp(walkEnd_)) {
-        case 0:
-            break;
-        case walkFinished:
-            return assemble(program);
-        default:
-            return false;
+    // The jump back is sound: no frame of the walk owns anything with a destructor.
+    if (RESUME_POINT_SET(walkEnd_) != 0) {
+        return walkFinished_ && assemble(program);
     }
     compileText();
     finish(EvalErrorCode::None);
@@ -88,11 +81,13 @@ void ProgramCompiler::finish(EvalErrorCode code) {
     const int16_t exit = addExit(code);
     emit(ProgramOpcode::Finish, zero_, zero_);
     instructions_[instructionCount_ - 1].exit = exit;
-    std::longjmp(walkEnd_, walkFinished);
+    walkFinished_ = true;
+    RESUME_POINT_JUMP(walkEnd_);
 }
 
 void ProgramCompiler::doesNotFit() {
-    std::longjmp(walkEnd_, walkOutOfRoom);
+    walkFinished_ = false;
+    RESUME_POINT_JUMP(walkEnd_);
 }
 
 // --- Scanner ---------------------------------------------------------------------------------

@@ -8,12 +8,12 @@
 // depend on values. Allocates nothing.
 #pragma once
 
-#include <csetjmp>
 #include <cstdint>
 
 #include "expression_plugin/evaluator/eval_error.h"
 #include "expression_plugin/evaluator/expression_evaluator.h"
 #include "expression_plugin/evaluator/expression_program.h"
+#include "expression_plugin/evaluator/resume_point.h"
 #include "expression_plugin/evaluator/token_scanner.h"
 #include "expression_plugin/evaluator/variable_table.h"
 
@@ -110,7 +110,8 @@ class ProgramCompiler {
     Event events_[programTableEventCapacity] = {};
     int32_t eventCount_ = 0;
 
-    std::jmp_buf walkEnd_{};
+    ResumePoint walkEnd_{};
+    bool walkFinished_ = false;  // how the walk came back to walkEnd_: finished or out of room
     // Working storage of the register allocation, per value.
     int32_t lastUse_[valueCapacity] = {};
     int16_t register_[valueCapacity] = {};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/expression_module/expression_rig.h"
+#include "tests/one_by_one_threads.h"
 
 namespace expression_test {
 namespace {
@@ -52,18 +53,17 @@ TEST(Instances, InstancesOnTwoThreadsAtOnce) {
     ExpressionRig second;
     prepare(first, kFirst);
     prepare(second, kSecond);
-    auto run = [](ExpressionRig* rig, float expectedY, int32_t* wrong) {
+    ExpressionRig* rigs[2] = {&first, &second};
+    const float expectedY[2] = {kFirst.expectedY, kSecond.expectedY};
+    int32_t wrong[2] = {0, 0};
+    std::vector<std::thread> threads = test_support::startThreadsOneByOne(2, [&](int index) {
         for (int32_t call = 0; call < 200; ++call) {
-            for (float y : rig->processY(0, 64)) *wrong += y != expectedY ? 1 : 0;
+            for (float y : rigs[index]->processY(0, 64)) wrong[index] += y != expectedY[index];
         }
-    };
-    int32_t wrongFirst = 0;
-    int32_t wrongSecond = 0;
-    std::thread other(run, &second, kSecond.expectedY, &wrongSecond);
-    run(&first, kFirst.expectedY, &wrongFirst);
-    other.join();
-    EXPECT_EQ(wrongFirst, 0);
-    EXPECT_EQ(wrongSecond, 0);
+    });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
 }
 
 }  // namespace

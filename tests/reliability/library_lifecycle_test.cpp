@@ -11,6 +11,7 @@
 
 #include "host/single_export_host.h"
 #include "host/two_export_host.h"
+#include "tests/one_by_one_threads.h"
 #include "tests/reliability/patched_instance.h"
 
 #if defined(_WIN32)
@@ -90,11 +91,9 @@ TEST_P(LibraryLifecycle, InstancesOnSeveralThreadsThenUnloadAndReload) {
         {
             const LoadedLibrary loaded(library);
             bool followed[kThreads] = {};
-            std::vector<std::thread> threads;
-            for (int t = 0; t < kThreads; ++t) {
-                threads.emplace_back(
-                    [&, t] { followed[t] = runShare(loaded, library, t * kInstancesPerThread); });
-            }
+            std::vector<std::thread> threads = test_support::startThreadsOneByOne(
+                kThreads,
+                [&](int t) { followed[t] = runShare(loaded, library, t * kInstancesPerThread); });
             for (std::thread& thread : threads) thread.join();
             for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(followed[t]) << "thread " << t;
             EXPECT_TRUE(isLoaded(path));

@@ -4,10 +4,10 @@
 // also draw no report. Opcode 13 is left out: its record is shared by the whole library.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
+#include "tests/one_by_one_threads.h"
 #include "tests/reliability/patched_instance.h"
 
 namespace reliability {
@@ -51,16 +51,12 @@ TEST(ThreadsTest, InstancesOnTwoThreadsGiveTheirSingleThreadedOutput) {
     const Outputs aloneFirst = runShare(0);
     const Outputs aloneSecond = runShare(10);
 
-    std::atomic<bool> go{false};
-    Outputs first;
-    Outputs second;
-    std::thread other([&] {
-        while (!go.load()) std::this_thread::yield();
-        second = runShare(10);
-    });
-    go.store(true);
-    first = runShare(0);
-    other.join();
+    Outputs shares[2];
+    std::vector<std::thread> threads = test_support::startThreadsOneByOne(
+        2, [&](int index) { shares[index] = runShare(index * 10); });
+    for (std::thread& thread : threads) thread.join();
+    const Outputs& first = shares[0];
+    const Outputs& second = shares[1];
 
     EXPECT_EQ(first, aloneFirst);
     EXPECT_EQ(second, aloneSecond);
