@@ -180,6 +180,10 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
         impulse == nullptr) {
         return;  // no buffers yet: the host has not connected the streams
     }
+    // A call without samples has no Freq or Cycles sample to read.
+    if (count <= 0) {
+        return;
+    }
 
     // Once per call, from the samples at start. The 0.1 is the single-precision constant; the
     // quotient and product are taken in double and stored as float.
@@ -248,7 +252,7 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
     }
     phase = samplesInCycle;
     cycleCount = cyclesDone;
-    if (count > 0) previousReset = reset[end - 1];
+    previousReset = reset[end - 1];
 }
 
 void ClockModule::processUntilSleep(int32_t start, int32_t count) {

@@ -113,6 +113,10 @@ void SeededRandomModule::processSamples(int32_t start, int32_t count) {
         plant == nullptr) {
         return;  // no buffers yet: the host has not connected the streams
     }
+    // A call without samples has no Seed sample to read: seeding waits for one that has.
+    if (count <= 0) {
+        return;
+    }
     if (seedPending) {
         seedFromSample(seed[start]);
     }
