@@ -30,6 +30,8 @@ std::string modeName(Mode mode) {
     return mode == Mode::SampleRate ? "SampleRate" : "SampleFrames";
 }
 
+const auto kBothModes = testing::Values(Mode::SampleRate, Mode::SampleFrames);
+
 // Names a case of a suite over (case, Mode) after both.
 template <class Case>
 std::string caseAndMode(const testing::TestParamInfo<std::tuple<Case, Mode>>& parameter) {
@@ -123,12 +125,11 @@ TEST_P(StepTest, YFollowsTheInputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, StepTest,
-                         testing::Combine(testing::ValuesIn(kStepCases),
-                                          testing::Values(Mode::SampleRate, Mode::SampleFrames)),
+                         testing::Combine(testing::ValuesIn(kStepCases), kBothModes),
                          caseAndMode<StepCase>);
 
-// The first processed sample after open, with the inputs held, for the text
-// "y = 5": evaluated (Y 0.5) unless every input is not a number (Y 0, nothing evaluated yet).
+// The first processed sample after open, with the inputs held, for the text "y = 5": evaluated
+// (Y 0.5) unless every input is not a number (Y 0, nothing evaluated yet).
 struct FirstSampleCase {
     const char* name;
     std::vector<float> inputs;  // a, b, c, d
@@ -157,8 +158,7 @@ TEST_P(FirstSampleTest, EvaluatedUnlessEveryInputIsNotANumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FirstSampleTest,
-                         testing::Combine(testing::ValuesIn(kFirstSampleCases),
-                                          testing::Values(Mode::SampleRate, Mode::SampleFrames)),
+                         testing::Combine(testing::ValuesIn(kFirstSampleCases), kBothModes),
                          caseAndMode<FirstSampleCase>);
 
 // A new Function text is taken up at the next processed sample, whatever the inputs hold:
@@ -195,8 +195,7 @@ TEST_P(NewTextTest, TakenUpAtTheNextProcessedSample) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, NewTextTest,
-                         testing::Combine(testing::ValuesIn(kNewTextCases),
-                                          testing::Values(Mode::SampleRate, Mode::SampleFrames)),
+                         testing::Combine(testing::ValuesIn(kNewTextCases), kBothModes),
                          caseAndMode<NewTextCase>);
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_P(ClockTempoTest, ImpulseAndClockStayInStep) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, ClockTempoTest,
     testing::Values(
-        // The case of the report: 2 V to 200 V at 1.3 s, which fired a burst of 15 Impulses.
+        // 2 V to 200 V at 1.3 s: the phase counted (14400) is 60 new periods, once a burst.
         TempoChangeCase{"TwoTo200VoltsInTheLowHalf",
                         {0.2f, ClockMode::Hertz},
                         {20.0f, ClockMode::Hertz},
