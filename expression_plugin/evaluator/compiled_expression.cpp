@@ -32,7 +32,8 @@ bool CompiledExpression::prepare(const char* text) {
     if (text == nullptr) {
         text = "";
     }
-    if (compiled_ && sameWorkingText(compiledText_, text)) {
+    replaced_ = compiled_ && !sameWorkingText(compiledText_, text);
+    if (compiled_ && !replaced_) {
         return fits_;
     }
     // The table the steps of the former text left stays what a caller asking for it gets until

@@ -36,6 +36,9 @@ class CompiledExpression {
     // program does not fit the fixed storage: the caller then evaluates this text with
     // ExpressionEvaluator, and nothing here changes until a text that fits comes.
     bool prepare(const char* text);
+    // Whether the latest prepare replaced the text prepared before it by a different one (the
+    // first text prepared replaces none).
+    bool replacedText() const { return replaced_; }
 
     // One evaluation step. `result` receives the value the evaluator would leave in it; true
     // when the evaluation completed, false when it raised an error (errorRecord() then tells
@@ -87,6 +90,7 @@ class CompiledExpression {
     char compiledText_[workingTextSize] = {};
     bool compiled_ = false;
     bool fits_ = false;
+    bool replaced_ = false;
 
     ErrorRecord errorRecord_{};
     // The inputs and the exit of the latest step, from which the table is rebuilt on request;

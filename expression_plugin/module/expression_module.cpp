@@ -1,7 +1,6 @@
 #include "expression_plugin/module/expression_module.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -24,9 +23,9 @@ namespace {
 constexpr float kVoltsPerUnit = 10.0f;
 // Single precision on purpose: stored patches were made with this exact factor.
 constexpr float kUnitsPerVolt = 0.1f;
-// Kept inputs after open: no ordinary input is ever ten times this, so the first processed
-// sample always evaluates.
-constexpr float kForgottenInput = -99.9f;
+// Kept inputs after open: against it every input that is a number counts as changed, so the
+// first processed sample evaluates unless all four inputs are not a number.
+constexpr float kForgottenInput = std::numeric_limits<float>::quiet_NaN();
 
 const char kAboutText[] =
     "Dalt-F Quorval v1.0\n"
@@ -91,12 +90,17 @@ InputVolts toVolts(const InputVolts& samples) {
             samples.d * kVoltsPerUnit};
 }
 
-// The kept inputs are in volts and the samples are not: patches rely on this test as it has
-// always been, so an input stepping to exactly ten times its last evaluated sample keeps the
-// old value. A not-a-number on either side counts as unchanged.
-bool inputsChanged(const InputVolts& kept, const InputVolts& samples) {
-    return std::islessgreater(kept.a, samples.a) || std::islessgreater(kept.b, samples.b) ||
-           std::islessgreater(kept.c, samples.c) || std::islessgreater(kept.d, samples.d);
+// The change test of one input, in volts on both sides: the evaluation sees only the volts, so
+// the volts decide. An input that is not a number counts as unchanged (it keeps the latest
+// value); any other input counts as changed against a kept not-a-number. Written as plain
+// compares, so that it runs as vector code.
+int32_t changedFrom(float kept, float volts) {
+    return (volts == volts) & (volts != kept);
+}
+
+bool inputsChanged(const InputVolts& kept, const InputVolts& volts) {
+    return (changedFrom(kept.a, volts.a) | changedFrom(kept.b, volts.b) |
+            changedFrom(kept.c, volts.c) | changedFrom(kept.d, volts.d)) != 0;
 }
 
 // The product is formed in double precision, then narrowed to the stream's single precision.
@@ -104,18 +108,14 @@ float outputValue(double volts) {
     return static_cast<float>(volts * static_cast<double>(kUnitsPerVolt));
 }
 
-// islessgreater's truth table, in a form that compiles to vector compares.
-int32_t differ(float x, float y) {
-    return (x < y) | (x > y);
-}
-
 // Whether one input alone counts as changed at each of `count` positions against its
-// predecessor (the first against `kept`, in volts). One pass without early exits, so that it
-// runs as vector code.
+// predecessor (the first against `kept`). One pass without early exits, so that it runs as
+// vector code.
 bool inputChangedThroughout(const float* samples, int32_t count, float kept) {
-    int32_t unchanged = differ(kept, samples[0]) ? 0 : 1;
+    int32_t unchanged = changedFrom(kept, samples[0] * kVoltsPerUnit) ? 0 : 1;
     for (int32_t k = 1; k < count; ++k) {
-        unchanged += differ(samples[k - 1] * kVoltsPerUnit, samples[k]) ? 0 : 1;
+        unchanged +=
+            changedFrom(samples[k - 1] * kVoltsPerUnit, samples[k] * kVoltsPerUnit) ? 0 : 1;
     }
     return unchanged == 0;
 }
@@ -133,26 +133,21 @@ float keptInput(const InputVolts& kept, int32_t input) {
 // cost; when it does not, the next input leads in the next batch.
 bool changedThroughout(const float* const (&samples)[4], int32_t count, InputVolts& kept,
                        int32_t& leadingInput) {
-    const auto volts = [&samples](int32_t input, int32_t k) {
-        return samples[input][k] * kVoltsPerUnit;
+    const auto voltsAt = [&samples](int32_t k) {
+        return toVolts({samples[0][k], samples[1][k], samples[2][k], samples[3][k]});
     };
     bool changed =
         inputChangedThroughout(samples[leadingInput], count, keptInput(kept, leadingInput));
     if (!changed) {
         leadingInput = (leadingInput + 1) % 4;
-        int32_t unchanged =
-            inputsChanged(kept, {samples[0][0], samples[1][0], samples[2][0], samples[3][0]}) ? 0
-                                                                                              : 1;
+        int32_t unchanged = inputsChanged(kept, voltsAt(0)) ? 0 : 1;
         for (int32_t k = 1; k < count; ++k) {
-            const int32_t any =
-                differ(volts(0, k - 1), samples[0][k]) | differ(volts(1, k - 1), samples[1][k]) |
-                differ(volts(2, k - 1), samples[2][k]) | differ(volts(3, k - 1), samples[3][k]);
-            unchanged += any ? 0 : 1;
+            unchanged += inputsChanged(voltsAt(k - 1), voltsAt(k)) ? 0 : 1;
         }
         changed = unchanged == 0;
     }
     if (!changed) return false;
-    kept = {volts(0, count - 1), volts(1, count - 1), volts(2, count - 1), volts(3, count - 1)};
+    kept = voltsAt(count - 1);
     return true;
 }
 
@@ -234,14 +229,15 @@ void ExpressionModule::processSamples(int32_t start, int32_t count) noexcept {
 
     InputVolts kept = lastInputs();
     float output = outputValue(result);
-    prepareEvaluation();
+    // A new text is taken up at the first position, whatever the inputs do.
+    bool due = prepareEvaluation();
     // A run of positions that all count as changed is evaluated as one batch; any other run
     // goes position by position.
     const bool batches = compiledReady && inA != nullptr && inB != nullptr && inC != nullptr &&
                          inD != nullptr && outY != nullptr;
     for (int32_t i = 0; i < count;) {
         const int32_t run = std::min(count - i, expression::CompiledExpression::columnCount);
-        if (batches) {
+        if (batches && !due) {
             const int32_t at = start + i;
             const float* const samples[4] = {inA + at, inB + at, inC + at, inD + at};
             if (changedThroughout(samples, run, kept, leadingInput)) {
@@ -252,9 +248,10 @@ void ExpressionModule::processSamples(int32_t start, int32_t count) noexcept {
             }
         }
         for (const int32_t end = i + run; i < end; ++i) {
-            const InputVolts samples = samplesAt(a, b, c, d, i);
-            if (inputsChanged(kept, samples)) {
-                kept = toVolts(samples);
+            const InputVolts volts = toVolts(samplesAt(a, b, c, d, i));
+            if (due || inputsChanged(kept, volts)) {
+                due = false;
+                kept = volts;
                 output = outputValue(evaluate(kept));
             }
             y[i * yStep] = output;
@@ -265,12 +262,13 @@ void ExpressionModule::processSamples(int32_t start, int32_t count) noexcept {
 
 void ExpressionModule::processFrame(int32_t start, int32_t count) noexcept {
     if (count <= 0) return;
-    prepareEvaluation();
-    const InputVolts samples = samplesAt(inputStream(inA, start), inputStream(inB, start),
-                                         inputStream(inC, start), inputStream(inD, start), 0);
-    if (inputsChanged(lastInputs(), samples)) {
-        keepInputs(toVolts(samples));
-        evaluate(lastInputs());
+    const bool newText = prepareEvaluation();
+    const InputVolts volts =
+        toVolts(samplesAt(inputStream(inA, start), inputStream(inB, start), inputStream(inC, start),
+                          inputStream(inD, start), 0));
+    if (newText || inputsChanged(lastInputs(), volts)) {
+        keepInputs(volts);
+        evaluate(volts);
     }
     // Every position of the call: positions left alone would replay an earlier block's samples.
     if (outY != nullptr) std::fill_n(outY + start, count, outputValue(result));
@@ -288,8 +286,9 @@ void ExpressionModule::processUntilSleep(int32_t start, int32_t count) noexcept 
 
 // The text cannot change during a process call, so it is compared (and compiled when new) once
 // per call. A new text is compiled on this thread, in the instance's own fixed storage.
-void ExpressionModule::prepareEvaluation() {
+bool ExpressionModule::prepareEvaluation() {
     compiledReady = compiled.prepare(functionText);
+    return compiled.replacedText();
 }
 
 double ExpressionModule::evaluate(const InputVolts& volts) {

@@ -67,7 +67,9 @@ class ExpressionModule : public two_export_framework::ModuleBase {
     // is interpreted; either way into `result`, which it answers, to the same bits.
     double evaluate(const InputVolts& volts);
     // Before the evaluation steps of a process call: the compiled form of the Function text.
-    void prepareEvaluation();
+    // True when the text differs from the one the previous call saw: it is then evaluated at
+    // the call's first position, whatever the inputs do.
+    bool prepareEvaluation();
     // The evaluation steps of `count` positions whose samples of a to d start at `samples`,
     // made at once with the compiled text; y[k] gets the output value of step k.
     void evaluateSamples(const float* const (&samples)[4], int32_t count, float* y);
@@ -86,7 +88,7 @@ class ExpressionModule : public two_export_framework::ModuleBase {
     int32_t sleepCountdown = 0;  // samples before the sleep request, while processUntilSleep runs
     const char* functionText = nullptr;  // the Function pin's variable: the host's current text
     double result = 0.0;                 // value of the latest evaluation, in volts
-    // Inputs in volts that the latest evaluation used; open sets them to a value no input holds.
+    // Inputs in volts that the latest evaluation used; open sets them to not-a-number.
     float lastA = 0.0f;
     float lastB = 0.0f;
     float lastC = 0.0f;

@@ -2,8 +2,8 @@
 // batches) against the module's rules carried out literally with the interpreting evaluator:
 // the change test at every position, the table emptied and filled, the text interpreted, Y from
 // the result. Streams hold the cases that matter to the change test (inputs at rest, inputs
-// stepping to exactly ten times their value, not-a-numbers) and zeros that make divisions fail
-// inside a batch; blocks start and end anywhere in the buffers.
+// held for a sample or more, not-a-numbers) and zeros that make divisions fail inside a batch;
+// blocks start and end anywhere in the buffers.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -32,18 +32,23 @@ constexpr int32_t outputPin = 6;
 constexpr float voltsPerUnit = 10.0f;
 constexpr float unitsPerVolt = 0.1f;
 
-// The module's rules, one position at a time.
+// The module's rules, one position at a time: an input changes when its volts are a number
+// other than the kept volts (none are kept after open).
 class LiteralModule {
   public:
     float step(const std::string& text, const float (&samples)[4]) {
+        float volts[4];
         bool changed = false;
-        for (int32_t i = 0; i < 4; ++i) changed |= std::islessgreater(kept_[i], samples[i]);
+        for (int32_t i = 0; i < 4; ++i) {
+            volts[i] = samples[i] * voltsPerUnit;
+            changed |= !std::isnan(volts[i]) && volts[i] != kept_[i];
+        }
         if (changed) {
             expression::VariableTable& table = evaluator_->variables();
             table.clearAllVariables();
             const char* const names[4] = {"a", "b", "c", "d"};
             for (int32_t i = 0; i < 4; ++i) {
-                kept_[i] = samples[i] * voltsPerUnit;
+                kept_[i] = volts[i];
                 table.setVariable(names[i], kept_[i]);
             }
             evaluator_->evaluateExpression(text.c_str(), result_);
@@ -54,7 +59,8 @@ class LiteralModule {
   private:
     std::unique_ptr<expression::ExpressionEvaluator> evaluator_ =
         std::make_unique<expression::ExpressionEvaluator>();
-    float kept_[4] = {-99.9f, -99.9f, -99.9f, -99.9f};
+    static constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+    float kept_[4] = {notANumber, notANumber, notANumber, notANumber};
     double result_ = 0.0;
 };
 
@@ -76,7 +82,7 @@ void fillStream(std::mt19937_64& random, std::span<float> buffer) {
                 break;
             default:
                 sample = values(random);
-                if (shape >= 3 && chance(0.2)) sample = previous * voltsPerUnit;  // no change
+                if (shape >= 3 && chance(0.2)) sample = previous;  // held: no change
                 if (shape >= 3 && chance(0.05)) sample = std::numeric_limits<float>::quiet_NaN();
                 if (chance(0.05)) sample = 0.0f;
                 break;
@@ -134,9 +140,9 @@ TEST(ModuleDifferential, YIsWhatTheModuleRulesGiveSampleForSample) {
     }
 }
 
-// One input streams a signal that changes at every position but for rare tenfold steps (which
-// hold), the others rest at 0: the input that changes must be followed, and every hold kept,
-// wherever a hold falls in a call.
+// One input streams a signal that changes at every position but for rare holds, the others rest
+// at 0: the input that changes must be followed, and every hold kept, wherever a hold falls in
+// a call.
 TEST(ModuleDifferential, ASingleStreamingInputWithRareHolds) {
     const host::TwoExportPlugin plugin(DALT_QUORVAL_PATH);
     const std::string text = "y = a + 2 * b + 3 * c + 4 * d";
@@ -150,7 +156,7 @@ TEST(ModuleDifferential, ASingleStreamingInputWithRareHolds) {
             const std::span<float> changing = instance->buffer(firstInputPin + streaming);
             for (float& sample : changing) {
                 const bool hold = std::uniform_int_distribution<int32_t>(0, 79)(random) == 0;
-                sample = hold ? previous * voltsPerUnit : values(random);
+                sample = hold ? previous : values(random);
                 previous = sample;
             }
             const int32_t start = std::uniform_int_distribution<int32_t>(0, 40)(random);

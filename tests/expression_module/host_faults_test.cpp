@@ -83,9 +83,11 @@ TEST(UnsetPins, EvaluationGoesOnWhileYHasNoBuffer) {
     rig.process(0, 64);
     for (float y : rig.buffer(ExpressionPin::Y)) ASSERT_EQ(y, -7.0f);
 
-    // The tenfold step after the unseen evaluation at 0.25 keeps its value once Y is back.
+    // Inputs that are not a number count as unchanged: once Y is back it carries the value of
+    // the unseen evaluation at 0.25 (without it, nothing would have been evaluated since open).
     rig.connect(ExpressionPin::Y);
-    rig.fill(ExpressionPin::A, 2.5f);
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    rig.setInputs(notANumber, notANumber, notANumber, notANumber);
     for (float y : rig.processY(0, 64)) ASSERT_EQ(y, 0.25f);
 }
 

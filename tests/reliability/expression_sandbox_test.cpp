@@ -111,4 +111,11 @@ TEST_F(ProcessSandbox, AnAllocationIsSeen) {
     }));
 }
 
+// A release alone is seen too.
+TEST_F(ProcessSandbox, AReleaseIsSeen) {
+    void* block = std::malloc(16);
+    EXPECT_FALSE(inSandbox([block] { std::free(block); }));
+    std::free(block);
+}
+
 }  // namespace

@@ -21,7 +21,8 @@ void __libc_free(void* pointer);
 
 namespace {
 volatile int32_t allocationCount = 0;
-}
+volatile int32_t releaseCount = 0;
+}  // namespace
 
 extern "C" {
 void* malloc(size_t size) {
@@ -50,6 +51,7 @@ int posix_memalign(void** pointer, size_t alignment, size_t size) {
     return *pointer != nullptr ? 0 : 12;  // ENOMEM
 }
 void free(void* pointer) {
+    if (pointer != nullptr) releaseCount = releaseCount + 1;
     __libc_free(pointer);
 }
 }
@@ -71,13 +73,22 @@ bool processSandboxAvailable(std::string& why) {
     return false;
 }
 
+// The child's exit status carries both counts, each saturated at 15: allocations in the low
+// four bits, releases in the high four.
+constexpr int32_t kCountLimit = 15;
+
+int32_t saturated(int32_t count) {
+    return count < kCountLimit ? count : kCountLimit;
+}
+
 testing::AssertionResult inProcessSandbox(void (*code)(void*), void* context) {
     const pid_t child = fork();
     if (child == 0) {
         allocationCount = 0;
+        releaseCount = 0;
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_STRICT);
         code(context);
-        syscall(SYS_exit, allocationCount < 100 ? allocationCount : 99);
+        syscall(SYS_exit, saturated(allocationCount) | saturated(releaseCount) << 4);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -85,8 +96,12 @@ testing::AssertionResult inProcessSandbox(void (*code)(void*), void* context) {
         return testing::AssertionFailure()
                << "made a system call (ended by signal " << WTERMSIG(status) << ")";
     }
-    const int allocations = WEXITSTATUS(status);
-    if (allocations != 0) return testing::AssertionFailure() << allocations << " allocations";
+    const int allocations = WEXITSTATUS(status) & kCountLimit;
+    const int releases = WEXITSTATUS(status) >> 4;
+    if (allocations != 0 || releases != 0) {
+        return testing::AssertionFailure() << allocations << " allocations and " << releases
+                                           << " releases (" << kCountLimit << " stands for more)";
+    }
     return testing::AssertionSuccess();
 }
 

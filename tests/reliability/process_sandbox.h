@@ -1,13 +1,14 @@
-// Runs code in a sandbox that catches any heap allocation and any system call, to show that a
-// process path is fit for the audio thread.
+// Runs code in a sandbox that catches any heap allocation or release and any system call, to
+// show that a process path is fit for the audio thread.
 //
-// How it works: the test forks. The child counts every heap allocation (the test program defines
-// malloc and its relatives, which glibc's dynamic linker lets an executable do for every library
-// it loads, the plug-ins included, since ELF resolves a plug-in's malloc to the first definition
-// in load order), then puts itself in seccomp strict mode, where any system call other than
-// read, write and exit kills it, runs the code and exits with the number of allocations. The
-// parent expects a normal exit with status 0. Linux only; sanitizer builds keep their own
-// allocator, and emulators such as qemu-user refuse strict mode: there the tests skip.
+// How it works: the test forks. The child counts every heap allocation and release (the test
+// program defines malloc, free and their relatives, which glibc's dynamic linker lets an executable
+// do for every library it loads, the plug-ins included, since ELF resolves a plug-in's malloc to
+// the first definition in load order), then puts itself in seccomp strict mode, where any system
+// call other than read, write and exit kills it, runs the code and exits with the numbers of
+// allocations and releases. The parent expects a normal exit with both at 0. Linux only; sanitizer
+// builds keep their own allocator, and emulators such as qemu-user refuse strict mode: there the
+// tests skip.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -181,6 +181,25 @@ TEST_P(LibraryTest, OpenWithoutMemoryForThePinTable) {
     EXPECT_EQ(instance->close(), 1);
 }
 
+// Calls of 0 samples read no buffer. Here they start exactly where the buffers end, so under
+// AddressSanitizer any read fails the test; on every target the outputs must equal those of a
+// twin that never got them. Both were just reopened, so Kesh-Rnd seeds at the first call that
+// has samples.
+TEST_P(LibraryTest, ZeroSampleCallsAtTheEndOfTheBuffers) {
+    const Library library = GetParam();
+    auto reference = createInstance(library);
+    auto target = createInstance(library);
+    for (host::Instance* instance : {reference.get(), target.get()}) {
+        patch(*instance, library);
+        instance->process(0, kBlock);  // handles the status events the patch queued
+        instance->open();
+    }
+    target->process(kBlock, 0);
+    target->process(kBlock, 0);
+
+    EXPECT_EQ(runBlocks(*target, library, kBlocks), runBlocks(*reference, library, kBlocks));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllLibraries, LibraryTest, testing::ValuesIn(kLibraries),
                          LibraryCaseName{});
 

@@ -171,6 +171,32 @@ TEST_P(BlockSplitting, DeferredCallRunsAtItsSample) {
     EXPECT_TRUE(probe.queueEmpty());
 }
 
+// A host may queue far more events than the instance keeps nodes for: the nodes beyond its own
+// storage come from the heap, and no event is dropped. Every event is handled in its order, the
+// storage serves again once the queue has emptied, and events still queued at close are
+// released with the instance (LeakSanitizer watches the sanitizer build).
+TEST_P(BlockSplitting, EventsBeyondTheInstancesNodeStorageAreKept) {
+    constexpr int32_t kEvents = 200;
+    Probe probe(GetParam(), integerPins(1));
+    probe.host().setSamplePosition(100);
+    probe.host().open();
+    for (uint32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        probe.clearLog();
+        const uint32_t at = 110 + 64 * round;
+        std::string expected = "P0+10@" + std::to_string(at - 10);
+        for (int32_t i = 0; i < kEvents; ++i) {
+            probe.queue(at, EventType::Data, i, 0, 0);
+            expected += " T" + std::to_string(at) + "," + std::to_string(i) + ",0";
+        }
+        probe.host().process(0, 64);
+        EXPECT_EQ(probe.trace(), expected + " P10+54@" + std::to_string(at));
+        EXPECT_TRUE(probe.queueEmpty());
+    }
+    for (int32_t i = 0; i < kEvents; ++i) probe.queue(100000, EventType::Data, i, 0, 0);
+    EXPECT_FALSE(probe.queueEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothCopies, BlockSplitting, testing::Values(kStandard, kClock),
                          variantName);
 

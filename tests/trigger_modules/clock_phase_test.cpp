@@ -1,7 +1,8 @@
 // Kesh Clock's outputs, sample for sample, against its rules carried out literally one sample at
 // a time: the phase a float that grows by 1 per sample (so it rounds once it is large or finely
 // divided), the outputs written before the wrap test, the period and the Impulse threshold taken
-// from the first sample of each process call. Periods are chosen where a float phase rounds:
+// from the first sample of each process call, and a new period taking the cycle under way as it
+// stands. Periods are chosen where a float phase rounds:
 // fractions, just below powers of two, millions of samples, a few samples, negative, infinite;
 // calls have random lengths and Freq may change at every call.
 #include <gtest/gtest.h>
@@ -38,6 +39,15 @@ class LiteralClock {
         float period = static_cast<float>(static_cast<double>(0.1f) / static_cast<double>(freq) *
                                           static_cast<double>(sampleRate_));
         if (mode_ == ClockMode::BeatsPerMinute) period = period * 60.0f;
+        // A cycle in its low part stays low until the new half period; any cycle ends at the
+        // latest at the new period. Not for a period in which no cycle completes.
+        if (hasPeriod_ && period != lastPeriod_ && period > 0.0f &&
+            period <= std::numeric_limits<float>::max()) {
+            if (phase_ >= lastPeriod_ * 0.5f && phase_ < period * 0.5f) phase_ = period * 0.5f;
+            if (!(phase_ < period)) phase_ = period;
+        }
+        lastPeriod_ = period;
+        hasPeriod_ = true;
         float threshold = static_cast<float>(static_cast<double>(cycles) * 10.0 - 0.5);
         if (!(threshold > 0.0f)) threshold = std::numeric_limits<float>::max();
         clock.assign(static_cast<std::size_t>(count), kLow);
@@ -61,6 +71,8 @@ class LiteralClock {
     ClockMode mode_;
     float phase_ = 0.0f;
     float cyclesDone_ = std::numeric_limits<float>::max();
+    float lastPeriod_ = 0.0f;
+    bool hasPeriod_ = false;
 };
 
 struct PhaseCase {

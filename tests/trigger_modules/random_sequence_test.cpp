@@ -208,13 +208,13 @@ TEST_P(RandomSeedEdgeTest, AtPlantEdge) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomSeedEdgeTest, testing::ValuesIn(kSeedEdges), CaseName());
 
-// Seeding happens once per open, in the first process call, even one of 0 samples; it reads
-// the Seed sample at that call's start.
-TEST(RandomSeeding, FirstCallSeedsEvenWithoutSamples) {
+// Seeding happens once per open, at the first process call that has samples: a call of 0
+// samples has no Seed sample to read and leaves the seeding to the next call.
+TEST(RandomSeeding, FirstCallWithSamplesSeeds) {
     TriggerRig rig(KESH_RND_PATH, 64);
-    rig.setSamples(pinIndex(RandomPin::Seed), {kSeed1234});
-    rig.process(0);
     rig.setSamples(pinIndex(RandomPin::Seed), {-kSeed1234});
+    rig.process(0);
+    rig.setSamples(pinIndex(RandomPin::Seed), {kSeed1234});
     rig.setSamples(pinIndex(RandomPin::Gate), {1});
     rig.fill(pinIndex(RandomPin::Level), 1.0f);
 

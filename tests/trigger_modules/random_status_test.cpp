@@ -1,15 +1,18 @@
-// Kesh-Rnd's properties, output statuses, sleep and clock seed through the real export.
+// Kesh-Rnd's properties, output statuses, sleep and fresh seed through the real export.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "tests/trigger_modules/case_name.h"
 #include "tests/trigger_modules/trigger_rig.h"
@@ -23,9 +26,6 @@ using kesh_rnd::RandomPin;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int32_t kBlock = 64;
-
-// Taken before the test program loads any plug-in: no library can have been loaded earlier.
-const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
 
 host::HostCall statusReport(RandomPin pin, PinStatus status, uint32_t position) {
     return {0, pinIndex(pin), static_cast<int32_t>(status), static_cast<int32_t>(position)};
@@ -168,12 +168,6 @@ TEST(RandomStatus, NoSleepWhileEventsAreQueued) {
     EXPECT_EQ(firstSleepBlock, 16);
 }
 
-// The draw a time seed t gives: (m − 2^22) / 2^23 for m the low 23 bits of the next state.
-float firstDrawFromState(uint32_t state) {
-    const uint32_t next = state * 1664525u + 1013904223u;
-    return static_cast<float>((static_cast<double>(next & 0x7FFFFFu) - 4194304.0) / 8388608.0);
-}
-
 // The next draw's m depends only on the previous m: the low bits of a congruential generator
 // modulo 2^32 form one modulo 2^23.
 float nextDrawAfter(float held) {
@@ -182,40 +176,90 @@ float nextDrawAfter(float held) {
     return static_cast<float>((static_cast<double>(next) - 4194304.0) / 8388608.0);
 }
 
-class RandomClockSeedTest : public testing::TestWithParam<float> {};
+// A Seed of 0 (either sign) or NaN seeds from the system, mixed with a count and the instance,
+// so instances opened together, and runs, draw differently; any other Seed replays exactly.
+struct FreshSeedCase {
+    std::string name;
+    float seed;
+    std::optional<float> expectedFirstDraw;  // none: a fresh seed
+};
 
-// A Seed that is zero or NaN seeds the state with the milliseconds since the library was
-// loaded; a Plant edge with such a Seed then leaves the sequence alone.
-TEST_P(RandomClockSeedTest, SeedsFromMillisecondsSinceLoad) {
-    using std::chrono::duration_cast;
-    using std::chrono::milliseconds;
-    constexpr uint32_t kWaitMs = 40;
-    TriggerRig rig(KESH_RND_PATH, kBlock);
-    std::this_thread::sleep_for(milliseconds(kWaitMs));
-    rig.instance().open();
-    rig.setSamples(pinIndex(RandomPin::Seed), {GetParam()});
+const FreshSeedCase kFreshSeedCases[] = {
+    {"ZeroSeed", 0.0f, std::nullopt},
+    {"NegativeZeroSeed", -0.0f, std::nullopt},
+    {"NaNSeed", kNaN, std::nullopt},
+    {"Seed1234V", 123.4f, 0.22552597522735596f},
+};
+
+// The first two draws of a freshly opened instance with the given Seed.
+std::vector<float> firstDraws(TriggerRig& rig, float seed) {
+    rig.setSamples(pinIndex(RandomPin::Seed), {seed});
     rig.setSamples(pinIndex(RandomPin::Gate), {1, 0, 1});
-    rig.setSamples(pinIndex(RandomPin::Plant), {0, 0, 1});
     rig.fill(pinIndex(RandomPin::Level), 1.0f);
-
     const std::vector<float> output = rig.processBlock(pinIndex(RandomPin::Output), 3);
-    const auto sinceStart = static_cast<uint32_t>(
-        duration_cast<milliseconds>(std::chrono::steady_clock::now() - programStart).count());
-
-    std::optional<uint32_t> seededWith;
-    for (uint32_t t = 0; t <= sinceStart + 1 && !seededWith; ++t) {
-        if (firstDrawFromState(t) == output[0]) seededWith = t;
-    }
-    ASSERT_TRUE(seededWith.has_value())
-        << "no millisecond count up to " << sinceStart << " draws " << output[0];
-    EXPECT_GE(*seededWith, kWaitMs);
-    EXPECT_EQ(output[2], nextDrawAfter(output[0]));
+    return {output[0], output[2]};
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomClockSeedTest, testing::Values(0.0f, kNaN),
-                         [](const testing::TestParamInfo<float>& seed) {
-                             return std::isnan(seed.param) ? "NaNSeed" : "ZeroSeed";
-                         });
+class RandomFreshSeedTest : public testing::TestWithParam<FreshSeedCase> {};
+
+TEST_P(RandomFreshSeedTest, InstancesOpenedTogether) {
+    constexpr int kInstances = 4;
+    const FreshSeedCase& c = GetParam();
+    std::vector<std::unique_ptr<TriggerRig>> rigs;
+    for (int i = 0; i < kInstances; ++i) {
+        rigs.push_back(std::make_unique<TriggerRig>(KESH_RND_PATH, kBlock));
+    }
+
+    std::vector<float> firsts;
+    for (const auto& rig : rigs) {
+        const std::vector<float> draws = firstDraws(*rig, c.seed);
+        EXPECT_EQ(draws[1], nextDrawAfter(draws[0])) << "one sequence from the seed on";
+        if (c.expectedFirstDraw) {
+            EXPECT_EQ(draws[0], *c.expectedFirstDraw);
+        }
+        firsts.push_back(draws[0]);
+    }
+    if (!c.expectedFirstDraw) {
+        std::sort(firsts.begin(), firsts.end());
+        EXPECT_EQ(std::adjacent_find(firsts.begin(), firsts.end()), firsts.end())
+            << testing::PrintToString(firsts);
+    }
+}
+
+// Two processes that take the very same steps from the same state (a fork: the same count of
+// seeds handed out, the same instance address) still draw differently from a fresh seed.
+TEST_P(RandomFreshSeedTest, TwoProcesses) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no fork on Windows; there the performance counter and the process id differ";
+#else
+    const FreshSeedCase& c = GetParam();
+    int channel[2] = {};
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    TriggerRig rig(KESH_RND_PATH, kBlock);
+    const float draw = firstDraws(rig, c.seed)[0];
+    if (child == 0) {
+        _exit(write(channel[1], &draw, sizeof draw) == static_cast<ssize_t>(sizeof draw) ? 0 : 1);
+    }
+    float childDraw = 0.0f;
+    ASSERT_EQ(read(channel[0], &childDraw, sizeof childDraw),
+              static_cast<ssize_t>(sizeof childDraw));
+    waitpid(child, nullptr, 0);
+    close(channel[0]);
+    close(channel[1]);
+
+    if (c.expectedFirstDraw) {
+        EXPECT_EQ(draw, *c.expectedFirstDraw);
+        EXPECT_EQ(childDraw, *c.expectedFirstDraw);
+    } else {
+        EXPECT_NE(draw, childDraw);
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomFreshSeedTest, testing::ValuesIn(kFreshSeedCases),
+                         CaseName());
 
 }  // namespace
 }  // namespace trigger_test

@@ -110,6 +110,20 @@ int32_t firstReaching(float base, float limit, int32_t span) {
     return low;
 }
 
+// The phase with which the cycle under way goes on when the period changes from `from` to `to`.
+// In its low part it stays low until at least the new half period, so Clock does not rise
+// again inside the cycle; in either part it ends at the latest at the new period, so the wrap
+// completes this one cycle, at once if it is already past, and the next cycle starts with Clock
+// rising. A period in which no cycle completes (not above 0, infinite, not a number) takes the
+// phase as it is.
+float carriedPhase(float phase, float from, float to) {
+    if (!(to > 0.0f && to <= kLargestFloat)) return phase;
+    const float toHalf = to * 0.5f;
+    if (phase >= from * 0.5f && phase < toHalf) phase = toHalf;
+    if (!(phase < to)) phase = to;
+    return phase;
+}
+
 }  // namespace
 
 ClockModule::ClockModule(host_protocol::HostCallback callback) : ModuleBase(callback) {
@@ -142,6 +156,7 @@ bool ClockModule::getPinProperties(int32_t pinIndex, PinProperties* props) {
 void ClockModule::restartCycle() {
     phase = 0.0f;
     cycleCount = kLargestFloat;
+    periodInForce = false;
 }
 
 void ClockModule::open() {
@@ -180,6 +195,10 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
         impulse == nullptr) {
         return;  // no buffers yet: the host has not connected the streams
     }
+    // A call without samples has no Freq or Cycles sample to read.
+    if (count <= 0) {
+        return;
+    }
 
     // Once per call, from the samples at start. The 0.1 is the single-precision constant; the
     // quotient and product are taken in double and stored as float.
@@ -196,6 +215,13 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
     if (!(threshold > 0.0f && threshold <= kLargestFloat)) {
         threshold = kLargestFloat;
     }
+    // A new period (Freq, Mode or the sample rate) takes the cycle under way as it stands. While
+    // the period stays, and for the first cycle after a restart, the phase counts on untouched.
+    if (periodInForce && std::bit_cast<uint32_t>(period) != std::bit_cast<uint32_t>(lastPeriod)) {
+        phase = carriedPhase(phase, lastPeriod, period);
+    }
+    lastPeriod = period;
+    periodInForce = true;
 
     float samplesInCycle = phase;
     float cyclesDone = cycleCount;
@@ -248,7 +274,7 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
     }
     phase = samplesInCycle;
     cycleCount = cyclesDone;
-    if (count > 0) previousReset = reset[end - 1];
+    previousReset = reset[end - 1];
 }
 
 void ClockModule::processUntilSleep(int32_t start, int32_t count) {

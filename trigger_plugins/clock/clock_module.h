@@ -49,6 +49,10 @@ class ClockModule : public ModuleBase {
     // Cycles completed since the last Impulse. The largest float reaches any threshold, so the
     // first sample after open or a reset carries an Impulse.
     float cycleCount = std::numeric_limits<float>::max();
+    // The period the last processed sample ran with; none (periodInForce false) since open or
+    // the last reset.
+    float lastPeriod = 0.0f;
+    bool periodInForce = false;
     int16_t mode = 0;                                  // ClockMode, written by the framework
     trigger_framework::SleepCountdown sleepCountdown;  // while processUntilSleep runs
 };

@@ -12,6 +12,7 @@
 #include "host_protocol/module_properties.h"
 #include "host_protocol/pin_properties.h"
 #include "host_protocol/single_export_record.h"
+#include "trigger_plugins/framework/event_node_pool.h"
 #include "trigger_plugins/framework/event_queue.h"
 #include "trigger_plugins/framework/pin.h"
 #include "trigger_plugins/framework/variant.h"
@@ -109,11 +110,12 @@ class BasicModuleBase {
 
     bool eventsPending() const { return !eventQueue.empty(); }
 
-    // Links a node allocated with new into the queue in time order; the instance owns it from
-    // here on.
+    // Links a node into the queue in time order; the instance owns it from here on. The node
+    // comes from the instance's node pool or was allocated with new.
     void insertEvent(ModuleEvent* node);
-    // Dispatcher opcode 7: queues a copy of the host's event. The host keeps its record. An
-    // event of type 3 is dropped: only scheduleCall makes those.
+    // Dispatcher opcode 7, called on the host's audio thread: queues a copy of the host's event
+    // in a node of the instance's own storage, allocating only once that is used up. The host
+    // keeps its record. An event of type 3 is dropped: only scheduleCall makes those.
     void queueHostEvent(const ModuleEvent* event);
     // Runs `routine` on this instance when the clock reaches `time`. Dropped if memory runs out.
     void scheduleCall(uint32_t time, DeferredRoutine routine);
@@ -141,7 +143,12 @@ class BasicModuleBase {
     bool describePin(int32_t index, PinProperties* props);
     void bindPin(int32_t index, const PinProperties& props);
     void bindRepeatedPins(int32_t described, int32_t hostPins, const PinProperties& last);
-    static void releaseNode(ModuleEvent* node);
+    // Releases a node that has left the queue, and its deferred call if it carries one.
+    void releaseNode(ModuleEvent* node);
+    struct NodeRelease {
+        BasicModuleBase* owner;
+        void operator()(ModuleEvent* node) const { owner->releaseNode(node); }
+    };
 
     host_protocol::HostCallback hostCallback;
     ModuleRecord record{};
@@ -150,6 +157,7 @@ class BasicModuleBase {
     uint32_t samplePosition = 0;  // the sample clock
     ProcessFunction processFunction = &BasicModuleBase::processNothing;
     EventQueue eventQueue;
+    EventNodePool eventNodes;
 };
 
 }  // namespace trigger_framework

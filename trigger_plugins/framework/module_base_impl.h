@@ -285,7 +285,7 @@ void BasicModuleBase<V>::releaseNode(ModuleEvent* node) {
     if (node->type == static_cast<int32_t>(host_protocol::EventType::DeferredCall)) {
         delete reinterpret_cast<DeferredCall*>(node->data3);
     }
-    delete node;
+    eventNodes.give(node);
 }
 
 template <Variant V>
@@ -295,16 +295,15 @@ void BasicModuleBase<V>::insertEvent(ModuleEvent* node) {
     }
 }
 
-// Node allocation failure drops the event: the host has no channel to hear of it.
+// A node that can be had neither from the instance's storage nor from the heap drops the
+// event: the host has no channel to hear of it.
 template <Variant V>
 void BasicModuleBase<V>::queueHostEvent(const ModuleEvent* event) {
     if (event == nullptr ||
         event->type == static_cast<int32_t>(host_protocol::EventType::DeferredCall)) {
         return;
     }
-    auto* node = new (std::nothrow)
-        ModuleEvent{event->time, event->type, event->data1, event->data2, event->data3, nullptr};
-    insertEvent(node);
+    insertEvent(eventNodes.take(*event));
 }
 
 template <Variant V>
@@ -313,13 +312,9 @@ void BasicModuleBase<V>::scheduleCall(uint32_t time, DeferredRoutine routine) {
     if (call == nullptr) {
         return;
     }
-    auto* node =
-        new (std::nothrow) ModuleEvent{time,
-                                       static_cast<int32_t>(host_protocol::EventType::DeferredCall),
-                                       0,
-                                       0,
-                                       reinterpret_cast<intptr_t>(call.get()),
-                                       nullptr};
+    ModuleEvent* node =
+        eventNodes.take({time, static_cast<int32_t>(host_protocol::EventType::DeferredCall), 0, 0,
+                         reinterpret_cast<intptr_t>(call.get()), nullptr});
     if (node == nullptr) {
         return;
     }
@@ -388,8 +383,7 @@ void BasicModuleBase<V>::processBlock(int32_t start, int32_t count) {
             }
             start += n;
         }
-        std::unique_ptr<ModuleEvent, void (*)(ModuleEvent*)> node(eventQueue.popFront(),
-                                                                  &releaseNode);
+        std::unique_ptr<ModuleEvent, NodeRelease> node(eventQueue.popFront(), NodeRelease{this});
         handleEvent(node.get());
     }
     (this->*processFunction)(start, remaining);

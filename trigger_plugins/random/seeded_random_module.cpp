@@ -3,9 +3,9 @@
 #include <array>
 
 #include "host_protocol/pin_properties.h"
+#include "trigger_plugins/random/fresh_seed.h"
 #include "trigger_plugins/random/random_generator.h"
 #include "trigger_plugins/random/random_pins.h"
-#include "trigger_plugins/random/time_seed.h"
 
 namespace kesh_rnd {
 
@@ -82,7 +82,7 @@ void SeededRandomModule::open() {
     heldValue = 0.0f;
     previousGate = 0.0f;
     seedPending = true;
-    clockSeed = millisecondsSinceLoad();
+    unseededStart = freshSeed(this);
     // A pin table that could not be allocated leaves no pin to report on.
     if (Pin* outputPin = getPin(index(RandomPin::Output))) {
         outputPin->transmitStatus(sampleClock(), PinStatus::OneShot);
@@ -104,7 +104,7 @@ void SeededRandomModule::pinChanged(Pin*) {
 }
 
 void SeededRandomModule::seedFromSample(float seedSample) {
-    randomState = isSeedGiven(seedSample) ? seedStateFromSample(seedSample) : clockSeed;
+    randomState = isSeedGiven(seedSample) ? seedStateFromSample(seedSample) : unseededStart;
     seedPending = false;
 }
 
@@ -112,6 +112,10 @@ void SeededRandomModule::processSamples(int32_t start, int32_t count) {
     if (gate == nullptr || level == nullptr || output == nullptr || seed == nullptr ||
         plant == nullptr) {
         return;  // no buffers yet: the host has not connected the streams
+    }
+    // A call without samples has no Seed sample to read: seeding waits for one that has.
+    if (count <= 0) {
+        return;
     }
     if (seedPending) {
         seedFromSample(seed[start]);

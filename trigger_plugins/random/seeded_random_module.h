@@ -49,8 +49,9 @@ class SeededRandomModule : public ModuleBase {
     trigger_framework::SleepCountdown sleepCountdown;  // while processUntilSleep runs
     bool seedPending = false;                          // the next process call seeds randomState
     uint32_t randomState = 0;
-    // The clock seed, read at open so that the audio path never reads the clock.
-    uint32_t clockSeed = 0;
+    // The state a Seed of 0 or NaN selects: a fresh seed, taken at open so that the audio path
+    // never asks the system for one.
+    uint32_t unseededStart = 0;
 };
 
 }  // namespace kesh_rnd

@@ -1,0 +1,45 @@
+#include "trigger_plugins/framework/event_node_pool.h"
+
+#include <functional>
+#include <new>
+
+namespace trigger_framework {
+
+EventNodePool::EventNodePool() {
+    for (Node& node : storage) {
+        node.next = freeNodes;
+        freeNodes = &node;
+    }
+}
+
+auto EventNodePool::take(const Node& event) -> Node* {
+    Node* node = freeNodes;
+    if (node != nullptr) {
+        freeNodes = node->next;
+    } else {
+        node = new (std::nothrow) Node;
+        if (node == nullptr) {
+            return nullptr;
+        }
+    }
+    *node = event;
+    node->next = nullptr;
+    return node;
+}
+
+void EventNodePool::give(Node* node) {
+    if (!isStored(node)) {
+        delete node;
+        return;
+    }
+    node->next = freeNodes;
+    freeNodes = node;
+}
+
+// std::less orders any two pointers, also those into different objects.
+bool EventNodePool::isStored(const Node* node) const {
+    const std::less<const Node*> before;
+    return !before(node, storage) && before(node, storage + storedNodes);
+}
+
+}  // namespace trigger_framework
