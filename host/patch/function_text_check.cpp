@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <set>
 
 #include "closest_names.h"
@@ -68,16 +67,29 @@ std::vector<std::string> functionNames() {
     return names;
 }
 
+// The names a text can read without calling: the inputs, the constants and what it assigns.
+std::vector<std::string> readableNames(const std::set<std::string>& assigned) {
+    std::vector<std::string> names(std::begin(kInputNames), std::end(kInputNames));
+    for (const auto* constant = expression::constantTable; constant->name[0] != '\0'; ++constant)
+        names.emplace_back(constant->name);
+    names.insert(names.end(), assigned.begin(), assigned.end());
+    return names;
+}
+
+// Whether a name (not an assignment's target) stands for something: a function when called,
+// otherwise a readable name.
+bool isKnown(const Token& token, const std::set<std::string>& assigned) {
+    if (token.lookAhead == '(') return expression::findFunction(token.name.c_str()) != nullptr;
+    std::vector<std::string> names = readableNames(assigned);
+    return std::find(names.begin(), names.end(), token.name) != names.end();
+}
+
 // What a name that stands for nothing might have been meant as.
 std::string nameHint(const std::string& name, bool called, const std::set<std::string>& assigned) {
     if (called) return didYouMean(name, functionNames());
     if (expression::findFunction(name.c_str()) != nullptr)
         return ": a function takes its arguments in parentheses, " + name + "(...)";
-    std::vector<std::string> known(std::begin(kInputNames), std::end(kInputNames));
-    for (const auto* constant = expression::constantTable; constant->name[0] != '\0'; ++constant)
-        known.emplace_back(constant->name);
-    known.insert(known.end(), assigned.begin(), assigned.end());
-    return didYouMean(name, known);
+    return didYouMean(name, readableNames(assigned));
 }
 
 std::string unknownName(const std::string& text, const Token& token,
@@ -118,7 +130,8 @@ TextProblem evaluationError(const std::string& text, const std::string& read,
             return {stop, message + ": \")\" expected at " + describe(text, token)};
         case EvalErrorCode::UnknownVariable:
         case EvalErrorCode::UnrecognisedFunction:
-            return {stop, unknownName(text, *token, assigned)};
+            if (token != nullptr) return {stop, unknownName(text, *token, assigned)};
+            break;
         case EvalErrorCode::WrongNumberOfArguments: {
             const auto* function = expression::findFunction(record.tokenText);
             int32_t takes = function ? function->argumentCount : 0;
@@ -139,17 +152,33 @@ TextProblem evaluationError(const std::string& text, const std::string& read,
 // How to write what a text that stops early most likely meant, for the ways of writing that
 // the module's language reads differently from others: "1e3" is 1 followed by the name e3, and
 // "2^3^2" stops after the first power.
-std::string stopHint(const std::string& read, const std::vector<Token>& tokens, const Token& stop) {
-    if (stop.type == TokenType::Delimiter && read[stop.start] == '^')
+std::string stopHint(const std::string& read, const std::vector<Token>& tokens, const Token* stop) {
+    if (stop == nullptr) return "";
+    if (stop->type == TokenType::Delimiter && read[stop->start] == '^')
         return " (a power takes one \"^\": write 2^(3^2) for a chain)";
-    bool exponent = stop.type == TokenType::Name && stop.name.size() > 1 && stop.name[0] == 'e' &&
-                    std::all_of(stop.name.begin() + 1, stop.name.end(),
-                                [](char c) { return c >= '0' && c <= '9'; });
+    const std::string& name = stop->name;
+    bool exponent =
+        stop->type == TokenType::Name && name.size() > 1 && name[0] == 'e' &&
+        std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
     for (const Token& token : tokens)
-        if (exponent && token.type == TokenType::Number && token.start + token.length == stop.start)
+        if (exponent && token.type == TokenType::Number &&
+            token.start + token.length == stop->start)
             return " (a number has no exponent part: write " +
-                   read.substr(token.start, token.length) + " * 10^" + stop.name.substr(1) + ")";
+                   read.substr(token.start, token.length) + " * 10^" + name.substr(1) + ")";
     return "";
+}
+
+// The Function pin of the expression module, the one text pin whose language we know.
+bool isFunctionPin(const BoundPatch& bound, const std::string& instance, const std::string& pin) {
+    for (const BoundInstance& candidate : bound.instances) {
+        if (candidate.name != instance) continue;
+        const ModuleDescription& module = candidate.plugin->description();
+        const PinDescription* described = module.findPin(pin);
+        return module.name == "Dalt-F Quorval" && described != nullptr &&
+               described->name == "Function" &&
+               described->dataType == host_protocol::PinDataType::Text;
+    }
+    return false;
 }
 
 }  // namespace
@@ -183,7 +212,7 @@ std::vector<TextProblem> checkFunctionText(const std::string& text) {
             namesReported.insert(evaluator.errorRecord().tokenText);
     } else if (stop < read.size()) {
         problems.push_back({stop, "the expression ends before this; the rest is not read" +
-                                      stopHint(read, tokens, *tokenAt(tokens, stop))});
+                                      stopHint(read, tokens, tokenAt(tokens, stop))});
     }
     if (int32_t unclosed = evaluator.unclosedCallPosition(); unclosed >= 0) {
         const Token* token = tokenAt(tokens, size_t(unclosed));
@@ -193,17 +222,10 @@ std::vector<TextProblem> checkFunctionText(const std::string& text) {
                    : "\")\" missing at the end of a function call"});
     }
     for (const Token& token : tokens) {
-        if (token.type != TokenType::Name || token.lookAhead == '=') continue;
-        bool known = token.lookAhead == '('
-                         ? expression::findFunction(token.name.c_str()) != nullptr
-                         : std::find(std::begin(kInputNames), std::end(kInputNames), token.name) !=
-                                   std::end(kInputNames) ||
-                               assigned.contains(token.name) ||
-                               std::any_of(std::begin(expression::constantTable),
-                                           std::end(expression::constantTable),
-                                           [&](const auto& c) { return token.name == c.name; });
-        if (known || !namesReported.insert(token.name).second) continue;
-        problems.push_back({token.start, unknownName(text, token, assigned)});
+        if (token.type != TokenType::Name || token.lookAhead == '=' || isKnown(token, assigned))
+            continue;
+        if (namesReported.insert(token.name).second)
+            problems.push_back({token.start, unknownName(text, token, assigned)});
     }
     if (end < text.size() && end < kReadLength)
         problems.push_back({end,
@@ -225,26 +247,6 @@ std::vector<TextProblem> checkFunctionText(const std::string& text) {
     });
     return unique;
 }
-
-}  // namespace patch
-
-namespace patch {
-namespace {
-
-// The Function pin of the expression module, the one text pin whose language we know.
-bool isFunctionPin(const BoundPatch& bound, const std::string& instance, const std::string& pin) {
-    for (const BoundInstance& candidate : bound.instances) {
-        if (candidate.name != instance) continue;
-        const ModuleDescription& module = candidate.plugin->description();
-        const PinDescription* described = module.findPin(pin);
-        return module.name == "Dalt-F Quorval" && described != nullptr &&
-               described->name == "Function" &&
-               described->dataType == host_protocol::PinDataType::Text;
-    }
-    return false;
-}
-
-}  // namespace
 
 std::vector<FunctionTextCheck> checkFunctionTexts(const Patch& patch, const BoundPatch& bound) {
     std::vector<FunctionTextCheck> checks;
