@@ -91,7 +91,6 @@ int main(int argc, char** argv) {
         "module-host");
     app.set_version_flag("--version", "module-host " MODULE_HOST_VERSION);
     app.allow_extras();
-    app.footer("Run module-host COMMAND --help for a command's options.");
 
     CLI::App* list = app.add_subcommand("list", "List the plug-ins found");
     addPluginFolders(*list, settings);
@@ -100,7 +99,7 @@ int main(int argc, char** argv) {
     info->add_option("PLUGIN", settings.plugin,
                      "A path, a deliverable name (\"Kesh Clock\"), a module name or a module id; "
                      "names in any case")
-        ->type_name("PLUGIN")
+        ->type_name("")
         ->required();
     info->add_flag("--json", settings.json, "Print the same as JSON");
     addPluginFolders(*info, settings);
@@ -110,14 +109,14 @@ int main(int argc, char** argv) {
         "Check a patch's Function texts as the expression module reads them (exit "
         "status 1 when a problem was found)");
     check->add_option("PATCH", settings.check.patches, "Patch files; - reads one from stdin")
-        ->type_name("PATCH");
+        ->type_name("");
     check->add_option("--text", settings.check.text, "Check this one Function text");
     addPatchOptions(*check, settings, settings.check.quiet);
 
     CLI::App* render = app.add_subcommand(
         "render", "Run a patch into PATCH-NAME.wav and .svg (and .csv) and print a summary");
     render->add_option("PATCH", settings.render.patch, "The patch file; - reads it from stdin")
-        ->type_name("PATCH")
+        ->type_name("")
         ->required();
     render->add_option("--out", settings.render.outFolder, "Write into DIR (default: here)")
         ->type_name("DIR")
@@ -128,6 +127,8 @@ int main(int argc, char** argv) {
     addPatchOptions(*render, settings, settings.render.quiet);
 
     for (CLI::App* command : {list, info, check, render}) command->allow_extras();
+    // Set last, so that the commands' own help does not repeat it.
+    app.footer("Run module-host COMMAND --help for a command's options.");
 
     try {
         app.parse(argc, argv);
