@@ -17,6 +17,7 @@ constexpr int32_t maximumArguments = 4;  // collected per call; no function take
 
 bool ExpressionEvaluator::evaluateExpression(const char* text, double& result) {
     scanner_.start(text);
+    unclosedCall_ = -1;
     result = 0.0;
     return runFromResumePoint(result);
 }
@@ -185,7 +186,7 @@ void ExpressionEvaluator::evalPrimary(double& location) {
 }
 
 // call := name "(" assignment { "," assignment } ")"  (at most four arguments collected; the
-// token that ends the list is taken as the ")" without being examined)
+// token that ends the list is taken as the ")" whatever it is; another token is only noted)
 void ExpressionEvaluator::evalFunctionCall(double& location) {
     const FunctionEntry* entry = findFunction(scanner_.tokenText());
     if (entry == nullptr) {
@@ -211,6 +212,9 @@ void ExpressionEvaluator::evalFunctionCall(double& location) {
         if (scanner_.atDelimiter(')')) {
             raiseError(EvalErrorCode::MissingArgument);
         }
+    }
+    if (!scanner_.atDelimiter(')') && unclosedCall_ < 0) {
+        unclosedCall_ = scanner_.tokenStart();
     }
     getToken();
     if (count != entry->argumentCount) {

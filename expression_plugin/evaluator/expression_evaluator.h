@@ -32,6 +32,15 @@ class ExpressionEvaluator {
     // The last error raised by this evaluator; zeroed (code None) until the first one.
     const ErrorRecord& errorRecord() const { return errorRecord_; }
 
+    // Where the latest evaluation stopped, for tools that show a text's faults: the offset of
+    // the first character of the token at which an error was raised, or of the token that ended
+    // the expression (the length of the evaluated text when it was read to its end).
+    int32_t stopPosition() const { return scanner_.tokenStart(); }
+    // The offset of the first token that the latest evaluation took as the ")" closing a
+    // function's argument list although it was something else (the end of the text included),
+    // or -1 when every list it read was closed by ")".
+    int32_t unclosedCallPosition() const { return unclosedCall_; }
+
   private:
     bool runFromResumePoint(double& result);
     [[noreturn]] void leaveForResumePoint();
@@ -51,6 +60,7 @@ class ExpressionEvaluator {
 
     TokenScanner scanner_;
     ErrorRecord errorRecord_{};
+    int32_t unclosedCall_ = -1;
     ResumePoint resumePoint_{};
     VariableTable variables_;
 };

@@ -58,6 +58,7 @@ void TokenScanner::start(const char* text) {
     }
     text_[length] = '\0';
     position_ = 0;
+    tokenStart_ = 0;
     type_ = TokenType::End;
     tokenText_[0] = '\0';
 }
@@ -76,14 +77,13 @@ void TokenScanner::skipBlanks() {
 // Consumes the whole run of characters that `belongs` accepts; the token text keeps its first
 // `keptLength` characters.
 void TokenScanner::takeRun(bool (*belongs)(char), int32_t keptLength) {
-    runStart_ = position_;
     while (belongs(text_[position_])) {
         ++position_;
     }
     runEnd_ = position_;
-    const int32_t runLength = runEnd_ - runStart_;
+    const int32_t runLength = runEnd_ - tokenStart_;
     const int32_t kept = runLength < keptLength ? runLength : keptLength;
-    std::memcpy(tokenText_, text_ + runStart_, static_cast<size_t>(kept));
+    std::memcpy(tokenText_, text_ + tokenStart_, static_cast<size_t>(kept));
     tokenText_[kept] = '\0';
 }
 
@@ -91,6 +91,7 @@ bool TokenScanner::next() {
     type_ = TokenType::End;
     tokenText_[0] = '\0';
     skipBlanks();
+    tokenStart_ = position_;
     const char c = text_[position_];
     if (c == '\0') {
         // The position stays on the terminator, so every further call yields End too.

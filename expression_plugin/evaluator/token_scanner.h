@@ -32,7 +32,7 @@ class TokenScanner {
     // Replaces the token text (cut to 31 characters), for an error that reports another name.
     void setTokenText(const char* text);
     // The whole run of the current Number token, which may be longer than its token text.
-    const char* runBegin() const { return text_ + runStart_; }
+    const char* runBegin() const { return text_ + tokenStart_; }
     const char* runEnd() const { return text_ + runEnd_; }
 
     bool atDelimiter(char delimiter) const {
@@ -42,6 +42,9 @@ class TokenScanner {
     char lookAhead() const { return text_[position_]; }
     // Offset of the last character consumed (a token and the blanks after it), -1 before any.
     int32_t lastConsumed() const { return position_ - 1; }
+    // Offset of the current token's first character: for End, the terminator's; after a
+    // character that begins no token, that character's.
+    int32_t tokenStart() const { return tokenStart_; }
 
   private:
     void skipBlanks();
@@ -51,7 +54,7 @@ class TokenScanner {
     int32_t position_ = 0;  // offset of the next character to read
     TokenType type_ = TokenType::End;
     char tokenText_[tokenTextSize] = {};
-    int32_t runStart_ = 0;
+    int32_t tokenStart_ = 0;
     int32_t runEnd_ = 0;
 };
 

@@ -1,6 +1,6 @@
 // The commands of module-host. Each prints its result on stdout and returns the exit status;
 // faults are thrown (patch::PatchError, host::LoadError, std::runtime_error) and reported by
-// main.
+// main as one line.
 #pragma once
 
 #include <filesystem>
@@ -12,17 +12,34 @@
 
 namespace cli {
 
-// module-host info PLUGIN: the plug-in's properties and pins, as the host application shows them.
-int runInfo(const std::string& plugin, const PluginSearch& search);
+// module-host info PLUGIN: the plug-in's properties and pins, as the host application shows
+// them, or as JSON.
+int runInfo(const std::string& plugin, bool json, const PluginSearch& search);
+
+// module-host list: the plug-ins found, one row each.
+int runList(const PluginSearch& search);
+
+struct CheckOptions {
+    std::vector<std::string> patches;  // files, or "-" for standard input
+    std::optional<std::string> text;   // a Function text given with --text
+    bool quiet = false;
+};
+
+// module-host check: every Function text of the patches (or the texts given) as the expression
+// module reads it. 0 when nothing was found, 1 when a problem was, or a patch was faulty.
+int runCheck(const CheckOptions& options, const PluginSearch& search);
 
 struct RenderOptions {
-    std::filesystem::path patchFile;
+    std::string patch;  // a file, or "-" for standard input
     std::filesystem::path outFolder = ".";
     bool writeCsv = false;
+    bool jsonSummary = false;
+    bool quiet = false;
 };
 
 // module-host render PATCH: runs the patch, writes <stem>.wav and <stem>.svg (and <stem>.csv)
-// into the out folder and prints a summary. Nothing is written when the patch is faulty.
+// into the out folder and prints a summary; the Function texts' problems go to stderr as
+// warnings. Nothing is written when the patch is faulty.
 int runRender(const RenderOptions& options, const PluginSearch& search);
 
 }  // namespace cli

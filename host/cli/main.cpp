@@ -1,94 +1,187 @@
 // module-host: loads the plug-ins through their real exports, patches them together and renders
 // them, so that a patch can be tried and checked without the host application.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "commands.h"
+#include "host/patch/closest_names.h"
 #include "plugin_search.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: module-host info PLUGIN [--plugins DIR]\n"
-    "       module-host render PATCH [--out DIR] [--csv] [--plugins DIR]\n"
-    "\n"
-    "  info    show a plug-in's name, id, about text and pins; PLUGIN is a path or a\n"
-    "          deliverable name such as \"Kesh Clock\"\n"
-    "  render  run a patch file and write PATCH-NAME.wav and PATCH-NAME.svg (and .csv with\n"
-    "          --csv) into DIR (default: the current folder), then print a summary\n"
-    "  --plugins DIR  search DIR first for plug-ins named by deliverable name (repeatable)\n";
+constexpr int kCommandLineFault = 2;
+constexpr int kFault = 1;
 
-struct Arguments {
-    std::string command;
-    std::vector<std::string> operands;
+struct Settings {
     std::vector<std::filesystem::path> pluginFolders;
-    std::optional<std::filesystem::path> outFolder;
-    bool csv = false;
+    bool allowAnyPlugin = false;
+    std::string plugin;
+    bool json = false;
+    cli::CheckOptions check;
+    cli::RenderOptions render;
 };
 
-// Returns false, after saying why, when the command line does not fit the usage.
-bool parseArguments(int argc, char** argv, Arguments& arguments) {
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (argument == "--out" || argument == "--plugins") {
-            const char* folder = value();
-            if (folder == nullptr) {
-                std::fprintf(stderr, "module-host: %s needs a folder\n", argument.c_str());
-                return false;
-            }
-            if (argument == "--out")
-                arguments.outFolder = folder;
-            else
-                arguments.pluginFolders.emplace_back(folder);
-        } else if (argument == "--csv") {
-            arguments.csv = true;
-        } else if (argument.starts_with("--")) {
-            std::fprintf(stderr, "module-host: unknown option %s\n", argument.c_str());
-            return false;
-        } else if (arguments.command.empty()) {
-            arguments.command = argument;
-        } else {
-            arguments.operands.push_back(argument);
-        }
+const CLI::Validator kExistingFolder(
+    [](std::string& folder) -> std::string {
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error)) return "no folder \"" + folder + "\"";
+        return "";
+    },
+    "");
+
+const CLI::Validator kOutFolder(
+    [](std::string& folder) -> std::string {
+        std::error_code error;
+        if (folder.empty()) return "needs a folder";
+        if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error))
+            return "\"" + folder + "\" is a file, not a folder";
+        return "";
+    },
+    "");
+
+void addPluginFolders(CLI::App& command, Settings& settings) {
+    command
+        .add_option("--plugins", settings.pluginFolders,
+                    "Search DIR first for plug-ins named by deliverable name (repeatable); a "
+                    "patch may also load plug-in files from DIR")
+        ->type_name("DIR")
+        ->check(kExistingFolder);
+}
+
+void addPatchOptions(CLI::App& command, Settings& settings, bool& quiet) {
+    addPluginFolders(command, settings);
+    command.add_flag("--allow-any-plugin", settings.allowAnyPlugin,
+                     "Let a patch load plug-in files from anywhere: loading a plug-in runs its "
+                     "code, so by default a patch loads them only from its own folder and the "
+                     "--plugins folders");
+    command.add_flag("-q,--quiet", quiet, "Print nothing but failures");
+}
+
+// Every argument the command line could not place, one line each. False when there was any.
+bool reportLeftovers(const CLI::App& app, const CLI::App* command) {
+    std::vector<std::string> leftovers = app.remaining();
+    if (command != nullptr) {
+        std::vector<std::string> own = command->remaining();
+        leftovers.insert(leftovers.begin(), own.begin(), own.end());
     }
-    bool known = arguments.command == "info" || arguments.command == "render";
-    if (!known || arguments.operands.size() != 1) {
-        if (!arguments.command.empty() && !known)
-            std::fprintf(stderr, "module-host: unknown command %s\n", arguments.command.c_str());
-        return false;
+    std::string where = command != nullptr ? command->get_name() + ": " : "";
+    for (const std::string& argument : leftovers) {
+        if (argument.size() > 1 && argument[0] == '-')
+            std::fprintf(stderr, "module-host: %sunknown option %s\n", where.c_str(),
+                         argument.substr(0, argument.find('=')).c_str());
+        else
+            std::fprintf(stderr, "module-host: %sunexpected argument \"%s\"\n", where.c_str(),
+                         argument.c_str());
     }
-    if (arguments.command == "info" && (arguments.outFolder || arguments.csv)) {
-        std::fprintf(stderr, "module-host: --out and --csv belong to render\n");
-        return false;
-    }
-    return true;
+    return leftovers.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    Arguments arguments;
-    if (!parseArguments(argc, argv, arguments)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    Settings settings;
+    CLI::App app(
+        "Loads the Dalt/Kesh plug-ins through their real exports, shows them, checks "
+        "patches and renders them to WAV, SVG and CSV files.",
+        "module-host");
+    app.set_version_flag("--version", "module-host " MODULE_HOST_VERSION);
+    app.allow_extras();
+
+    CLI::App* list = app.add_subcommand("list", "List the plug-ins found");
+    addPluginFolders(*list, settings);
+
+    CLI::App* info = app.add_subcommand("info", "Show a plug-in's name, id, about text and pins");
+    info->add_option("PLUGIN", settings.plugin,
+                     "A path, a deliverable name (\"Kesh Clock\"), a module name or a module id; "
+                     "names in any case")
+        ->type_name("")
+        ->required();
+    info->add_flag("--json", settings.json, "Print the same as JSON");
+    addPluginFolders(*info, settings);
+
+    CLI::App* check = app.add_subcommand(
+        "check",
+        "Check a patch's Function texts as the expression module reads them (exit "
+        "status 1 when a problem was found)");
+    check->add_option("PATCH", settings.check.patches, "Patch files; - reads one from stdin")
+        ->type_name("");
+    check->add_option("--text", settings.check.text, "Check this one Function text");
+    addPatchOptions(*check, settings, settings.check.quiet);
+
+    CLI::App* render = app.add_subcommand(
+        "render", "Run a patch into PATCH-NAME.wav and .svg (and .csv) and print a summary");
+    render->add_option("PATCH", settings.render.patch, "The patch file; - reads it from stdin")
+        ->type_name("")
+        ->required();
+    render->add_option("--out", settings.render.outFolder, "Write into DIR (default: here)")
+        ->type_name("DIR")
+        ->check(kOutFolder);
+    render->add_flag("--csv", settings.render.writeCsv, "Also write PATCH-NAME.csv (volts)");
+    render->add_flag("--json-summary", settings.render.jsonSummary,
+                     "Print the summary as JSON instead of tables");
+    addPatchOptions(*render, settings, settings.render.quiet);
+
+    for (CLI::App* command : {list, info, check, render}) command->allow_extras();
+    // Set last, so that the commands' own help does not repeat it.
+    app.footer("Run module-host COMMAND --help for a command's options.");
+
     try {
-        cli::PluginSearch search(arguments.pluginFolders);
-        if (arguments.command == "info") return cli::runInfo(arguments.operands[0], search);
-        cli::RenderOptions options;
-        options.patchFile = arguments.operands[0];
-        if (arguments.outFolder) options.outFolder = *arguments.outFolder;
-        options.writeCsv = arguments.csv;
-        return cli::runRender(options, search);
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
+    } catch (const CLI::ParseError& error) {
+        std::string where;
+        for (CLI::App* command : {list, info, check, render})
+            if (command->parsed()) where = command->get_name() + ": ";
+        std::fprintf(stderr, "module-host: %s%s\n", where.c_str(), error.what());
+        return kCommandLineFault;
+    }
+
+    CLI::App* chosen = nullptr;
+    for (CLI::App* command : {list, info, check, render})
+        if (command->parsed()) chosen = command;
+    if (chosen == nullptr) {
+        std::vector<std::string> words = app.remaining();
+        if (!words.empty() && words.front()[0] != '-') {
+            std::string word = words.front();
+            std::fprintf(stderr,
+                         "module-host: unknown command \"%s\"%s; the commands are list, info, "
+                         "check and render\n",
+                         word.c_str(),
+                         patch::didYouMean(word, {"list", "info", "check", "render"}).c_str());
+        } else {
+            reportLeftovers(app, nullptr);
+            std::fprintf(stderr, "module-host: no command given; module-host --help lists them\n");
+        }
+        return kCommandLineFault;
+    }
+    if (!reportLeftovers(app, chosen)) return kCommandLineFault;
+    if (chosen == check && settings.check.patches.empty() && !settings.check.text) {
+        std::fprintf(stderr, "module-host: check: give a PATCH or --text TEXT\n");
+        return kCommandLineFault;
+    }
+
+    try {
+        cli::PluginSearch search(settings.pluginFolders, settings.allowAnyPlugin);
+        if (chosen == list) return cli::runList(search);
+        if (chosen == info) return cli::runInfo(settings.plugin, settings.json, search);
+        if (chosen == check) return cli::runCheck(settings.check, search);
+        return cli::runRender(settings.render, search);
+    } catch (const std::filesystem::filesystem_error& error) {
+        std::fprintf(stderr, "module-host: %s: %s\n", error.path1().string().c_str(),
+                     error.code().message().c_str());
+        return kFault;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "module-host: %s\n", error.what());
-        return 1;
+        return kFault;
     }
 }

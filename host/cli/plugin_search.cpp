@@ -1,8 +1,14 @@
 #include "plugin_search.h"
 
+#include <algorithm>
+#include <cctype>
+#include <set>
 #include <system_error>
 
+#include "host/patch/closest_names.h"
+#include "host/patch/loaded_plugin.h"
 #include "host/patch/patch_error.h"
+#include "host/plugin_library.h"
 
 namespace cli {
 namespace {
@@ -18,10 +24,30 @@ bool looksLikePath(const std::string& name) {
     return path.has_parent_path() || path.extension() == MODULE_HOST_PLUGIN_SUFFIX;
 }
 
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// Whether `path` (canonical) lies in `folder` or below it.
+bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::path root = std::filesystem::canonical(folder, error);
+    if (error) return false;
+    auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return rootEnd == root.end();
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
 }  // namespace
 
-PluginSearch::PluginSearch(std::vector<std::filesystem::path> extraFolders)
-    : folders_(std::move(extraFolders)) {
+PluginSearch::PluginSearch(std::vector<std::filesystem::path> extraFolders, bool allowAnyPath)
+    : folders_(extraFolders), extraFolders_(std::move(extraFolders)), allowAnyPath_(allowAnyPath) {
     std::filesystem::path program = programFolder();
     if (!program.empty()) {
         folders_.push_back(program);
@@ -35,23 +61,106 @@ PluginSearch::PluginSearch(std::vector<std::filesystem::path> extraFolders)
     if (!known) folders_.push_back(build);
 }
 
-std::filesystem::path PluginSearch::find(const std::string& name,
-                                         const std::filesystem::path& relativeTo) const {
-    if (looksLikePath(name)) {
-        std::filesystem::path path(name);
-        if (path.is_relative()) path = relativeTo / path;
-        if (!std::filesystem::is_regular_file(path))
-            throw patch::PatchError("", "no plug-in file \"" + path.string() + "\"");
-        return path;
-    }
+std::filesystem::path PluginSearch::findForPatch(const std::string& name,
+                                                 const std::filesystem::path& patchFolder) const {
+    if (!looksLikePath(name)) return findDeliverable(name);
+    std::filesystem::path path(name);
+    // Loading a library runs its code: a patch from someone else must not reach any library
+    // on the machine.
+    constexpr const char* kOnlyWith =
+        "; loading a plug-in runs its code, so a patch loads plug-ins only from its own folder and "
+        "the --plugins folders, unless --allow-any-plugin is given";
+    if (path.is_absolute() && !allowAnyPath_)
+        throw patch::PatchError("",
+                                "the plug-in path " + quoted(name) + " is absolute" + kOnlyWith);
+    if (path.is_relative()) path = patchFolder / path;
+    if (!std::filesystem::is_regular_file(path))
+        throw patch::PatchError("", "no plug-in file " + quoted(path.string()));
+    if (allowAnyPath_) return path;
+    std::filesystem::path real = std::filesystem::canonical(path);
+    bool allowed = isInside(real, patchFolder);
+    for (const auto& folder : extraFolders_) allowed = allowed || isInside(real, folder);
+    if (!allowed)
+        throw patch::PatchError(
+            "", "the plug-in path " + quoted(name) +
+                    " leads out of the patch's folder and the --plugins folders (to " +
+                    quoted(real.string()) +
+                    "); loading a plug-in runs its code, so that takes --allow-any-plugin");
+    return path;
+}
+
+std::filesystem::path PluginSearch::findDeliverable(const std::string& name) const {
     std::string looked;
     for (const std::filesystem::path& folder : folders_) {
         std::filesystem::path candidate = folder / (name + MODULE_HOST_PLUGIN_SUFFIX);
         if (std::filesystem::is_regular_file(candidate)) return candidate;
         looked += (looked.empty() ? "" : ", ") + folder.string();
     }
-    throw patch::PatchError("", "unknown plug-in \"" + name + "\" (looked for \"" + name +
-                                    MODULE_HOST_PLUGIN_SUFFIX + "\" in " + looked + ")");
+    throw patch::PatchError("", "unknown plug-in " + quoted(name) +
+                                    patch::didYouMean(name, deliverableNames()) + "; looked for " +
+                                    quoted(name + MODULE_HOST_PLUGIN_SUFFIX) + " in " + looked);
+}
+
+std::filesystem::path PluginSearch::findForCommandLine(const std::string& name) const {
+    if (looksLikePath(name)) {
+        if (!std::filesystem::is_regular_file(name))
+            throw patch::PatchError("", "no plug-in file " + quoted(name));
+        return name;
+    }
+    std::vector<std::filesystem::path> plugins = allPlugins();
+    for (const auto& plugin : plugins)
+        if (plugin.stem().string() == name) return plugin;
+    std::vector<std::filesystem::path> matches;
+    std::vector<std::string> known;
+    for (const auto& plugin : plugins) {
+        std::vector<std::string> names = {plugin.stem().string()};
+        try {
+            patch::LoadedPlugin loaded(plugin.string());
+            names.push_back(loaded.description().name);
+            names.push_back(loaded.description().id);
+        } catch (const host::LoadError&) {
+            // Not a module plug-in: only its file name can name it.
+        }
+        if (std::any_of(names.begin(), names.end(),
+                        [&](const std::string& other) { return sameIgnoringCase(other, name); }))
+            matches.push_back(plugin);
+        known.insert(known.end(), names.begin(), names.end());
+    }
+    if (matches.size() == 1) return matches.front();
+    if (matches.size() > 1) {
+        std::string files;
+        for (const auto& match : matches) files += (files.empty() ? "" : ", ") + match.string();
+        throw patch::PatchError(
+            "", quoted(name) + " names more than one plug-in: " + files + "; give the file's path");
+    }
+    std::set<std::string> unique(known.begin(), known.end());
+    throw patch::PatchError(
+        "", "unknown plug-in " + quoted(name) +
+                patch::didYouMean(name, std::vector<std::string>(unique.begin(), unique.end())) +
+                "; module-host list shows the plug-ins it finds");
+}
+
+std::vector<std::filesystem::path> PluginSearch::allPlugins() const {
+    std::vector<std::filesystem::path> plugins;
+    std::set<std::string> names;
+    for (const std::filesystem::path& folder : folders_) {
+        std::error_code error;
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.is_regular_file(error) &&
+                entry.path().extension() == MODULE_HOST_PLUGIN_SUFFIX)
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files)
+            if (names.insert(file.stem().string()).second) plugins.push_back(file);
+    }
+    return plugins;
+}
+
+std::vector<std::string> PluginSearch::deliverableNames() const {
+    std::vector<std::string> names;
+    for (const auto& plugin : allPlugins()) names.push_back(plugin.stem().string());
+    return names;
 }
 
 }  // namespace cli

@@ -1,15 +1,14 @@
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 #include <vector>
 
 #include "commands.h"
-#include "host/patch/loaded_plugin.h"
+#include "function_text_report.h"
+#include "host/patch/function_text_check.h"
 #include "host/patch/output_files.h"
-#include "host/patch/patch_binding.h"
-#include "host/patch/patch_reader.h"
 #include "host/patch/patch_runner.h"
+#include "patch_loading.h"
 #include "render_summary.h"
 
 namespace cli {
@@ -17,9 +16,9 @@ namespace {
 
 // Writes every output or none: a file already written is removed again when a later one fails.
 std::vector<std::filesystem::path> writeOutputs(const RenderOptions& options,
+                                                const std::string& stem,
                                                 const patch::Recording& recording) {
     std::filesystem::create_directories(options.outFolder);
-    std::string stem = options.patchFile.stem().string();
     std::vector<std::filesystem::path> written;
     try {
         written.push_back(options.outFolder / (stem + ".wav"));
@@ -41,14 +40,21 @@ std::vector<std::filesystem::path> writeOutputs(const RenderOptions& options,
 }  // namespace
 
 int runRender(const RenderOptions& options, const PluginSearch& search) {
-    patch::Patch patch = patch::readPatchFile(options.patchFile);
-    std::filesystem::path patchFolder = std::filesystem::absolute(options.patchFile).parent_path();
-    patch::BoundPatch bound = patch::bindPatch(patch, [&](const std::string& name) {
-        return std::make_shared<const patch::LoadedPlugin>(search.find(name, patchFolder).string());
-    });
-    patch::RenderResult result = patch::renderPatch(bound);
-    std::vector<std::filesystem::path> written = writeOutputs(options, result.recording);
-    printRenderSummary(stdout, bound, result, written);
+    LoadedPatch loaded = loadPatch(options.patch, search);
+    // A faulty Function text may be meant (a patch that shows what the module does with it),
+    // so it is rendered all the same.
+    std::vector<patch::FunctionTextCheck> checks =
+        patch::checkFunctionTexts(loaded.patch, loaded.bound);
+    if (!options.quiet)
+        printFunctionTextProblems(stderr, "module-host: warning: " + patchName(loaded.patch) + ": ",
+                                  checks);
+    patch::RenderResult result = patch::renderPatch(loaded.bound);
+    std::string stem = options.patch == "-" ? "stdin" : loaded.patch.file.stem().string();
+    std::vector<std::filesystem::path> written = writeOutputs(options, stem, result.recording);
+    if (options.jsonSummary)
+        printJsonSummary(stdout, loaded.bound, result, written, checks);
+    else if (!options.quiet)
+        printRenderSummary(stdout, loaded.bound, result, written);
     return 0;
 }
 

@@ -1,36 +1,25 @@
 #include "render_summary.h"
 
-#include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "host/patch/pin_statistics.h"
+#include "host/patch/text_excerpt.h"
+#include "text_table.h"
 
 namespace cli {
 namespace {
-
-// Prints rows as columns padded to their widest cell; the first row is the heading.
-void printTable(FILE* out, const std::vector<std::vector<std::string>>& rows) {
-    std::vector<size_t> widths(rows.front().size(), 0);
-    for (const auto& row : rows)
-        for (size_t column = 0; column < row.size(); ++column)
-            widths[column] = std::max(widths[column], row[column].size());
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t column = 0; column < row.size(); ++column) {
-            std::string cell = row[column];
-            bool last = column + 1 == row.size();
-            line += column == 0 ? cell + std::string(widths[column] - cell.size(), ' ')
-                                : "  " + std::string(widths[column] - cell.size(), ' ') + cell;
-            if (last) line += '\n';
-        }
-        std::fputs(("  " + line).c_str(), out);
-    }
-}
 
 std::string fixed(double value, int decimals) {
     char text[48];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+double nanosecondsPerSample(const patch::InstanceReport& report) {
+    return report.processedSamples == 0
+               ? 0.0
+               : report.processSeconds * 1e9 / double(report.processedSamples);
 }
 
 }  // namespace
@@ -51,22 +40,52 @@ void printRenderSummary(FILE* out, const patch::BoundPatch& patch,
         pins.push_back({pin.name, fixed(statistics.minVolts, 4), fixed(statistics.maxVolts, 4),
                         fixed(statistics.meanVolts, 4), std::to_string(statistics.risingEdges)});
     }
-    printTable(out, pins);
+    printTable(out, pins, "  ", Alignment::FiguresRight);
 
     std::fprintf(out, "\nInstances (in processing order):\n");
     std::vector<std::vector<std::string>> instances = {{"instance", "module", "status reports",
                                                         "sleep requests", "processed samples",
                                                         "asleep at end", "ns/sample"}};
-    for (const patch::InstanceReport& report : result.instances) {
-        double perSample = report.processedSamples == 0
-                               ? 0.0
-                               : report.processSeconds * 1e9 / double(report.processedSamples);
-        instances.push_back({report.name, report.moduleName, std::to_string(report.statusReports),
-                             std::to_string(report.sleepRequests),
-                             std::to_string(report.processedSamples),
-                             report.asleepAtEnd ? "yes" : "no", fixed(perSample, 1)});
+    for (const patch::InstanceReport& report : result.instances)
+        instances.push_back(
+            {report.name, report.moduleName, std::to_string(report.statusReports),
+             std::to_string(report.sleepRequests), std::to_string(report.processedSamples),
+             report.asleepAtEnd ? "yes" : "no", fixed(nanosecondsPerSample(report), 1)});
+    printTable(out, instances, "  ", Alignment::FiguresRight);
+}
+
+void printJsonSummary(FILE* out, const patch::BoundPatch& patch, const patch::RenderResult& result,
+                      const std::vector<std::filesystem::path>& written,
+                      const std::vector<patch::FunctionTextCheck>& checks) {
+    using Json = nlohmann::ordered_json;
+    Json json = {
+        {"samples", patch.sampleCount},   {"seconds", double(patch.sampleCount) / patch.sampleRate},
+        {"sampleRate", patch.sampleRate}, {"blockSize", patch.blockSize},
+        {"files", Json::array()},         {"pins", Json::array()},
+        {"instances", Json::array()},     {"warnings", Json::array()}};
+    for (const auto& file : written) json["files"].push_back(file.string());
+    for (const patch::RecordedPin& pin : result.recording.pins) {
+        patch::PinStatistics statistics = patch::pinStatistics(pin);
+        json["pins"].push_back({{"pin", pin.name},
+                                {"minVolts", statistics.minVolts},
+                                {"maxVolts", statistics.maxVolts},
+                                {"meanVolts", statistics.meanVolts},
+                                {"risingEdges", statistics.risingEdges}});
     }
-    printTable(out, instances);
+    for (const patch::InstanceReport& report : result.instances)
+        json["instances"].push_back({{"instance", report.name},
+                                     {"module", report.moduleName},
+                                     {"statusReports", report.statusReports},
+                                     {"sleepRequests", report.sleepRequests},
+                                     {"processedSamples", report.processedSamples},
+                                     {"asleepAtEnd", report.asleepAtEnd},
+                                     {"nsPerSample", nanosecondsPerSample(report)}});
+    for (const patch::FunctionTextCheck& check : checks)
+        for (const patch::TextProblem& problem : check.problems)
+            json["warnings"].push_back({{"where", check.where},
+                                        {"column", patch::columnOf(check.text, problem.offset)},
+                                        {"message", problem.message}});
+    std::fprintf(out, "%s\n", json.dump(2).c_str());
 }
 
 }  // namespace cli

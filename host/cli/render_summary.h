@@ -1,5 +1,6 @@
 // The short report module-host render prints: per recorded pin its range, mean and rising
-// edges; per instance its status reports, sleep requests and processing cost.
+// edges; per instance its status reports, sleep requests and processing cost. As a table for a
+// person, or as JSON for a program.
 #pragma once
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "host/patch/bound_patch.h"
+#include "host/patch/function_text_check.h"
 #include "host/patch/patch_runner.h"
 
 namespace cli {
@@ -14,5 +16,10 @@ namespace cli {
 void printRenderSummary(FILE* out, const patch::BoundPatch& patch,
                         const patch::RenderResult& result,
                         const std::vector<std::filesystem::path>& written);
+
+// The same figures, the files written and the Function texts' problems ("warnings").
+void printJsonSummary(FILE* out, const patch::BoundPatch& patch, const patch::RenderResult& result,
+                      const std::vector<std::filesystem::path>& written,
+                      const std::vector<patch::FunctionTextCheck>& checks);
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "module_description.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace patch {
@@ -35,6 +36,29 @@ std::vector<Choice> parseChoices(const std::string& listText) {
         start = comma + 1;
     }
     return choices;
+}
+
+std::vector<VoltRange> parseRanges(const std::string& listText) {
+    std::vector<double> bounds;
+    const char* at = listText.data();
+    const char* end = at + listText.size();
+    while (at < end) {
+        double bound = 0.0;
+        auto [next, error] = std::from_chars(at, end, bound);
+        if (error != std::errc() || (next != end && *next != ',')) return {};
+        bounds.push_back(bound);
+        at = next == end ? end : next + 1;
+    }
+    if (bounds.empty() || bounds.size() % 2 != 0) return {};
+    std::vector<VoltRange> ranges;
+    for (size_t i = 0; i < bounds.size(); i += 2) {
+        VoltRange range{std::min(bounds[i], bounds[i + 1]), std::max(bounds[i], bounds[i + 1])};
+        bool listed = false;
+        for (const VoltRange& known : ranges)
+            listed = listed || (known.low == range.low && known.high == range.high);
+        if (!listed) ranges.push_back(range);
+    }
+    return ranges;
 }
 
 const char* dataTypeName(host_protocol::PinDataType type) {

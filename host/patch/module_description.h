@@ -45,6 +45,16 @@ struct ModuleDescription {
 // (bare names numbered from 0).
 std::vector<Choice> parseChoices(const std::string& listText);
 
+// A stream pin's range, in volts.
+struct VoltRange {
+    double low;
+    double high;
+};
+
+// A stream pin's range text: pairs of bounds ("10000,0,10000,0"), each distinct pair once, low
+// bound first. Empty when the text is no such list.
+std::vector<VoltRange> parseRanges(const std::string& listText);
+
 // The name of a data type as the host shows it.
 const char* dataTypeName(host_protocol::PinDataType type);
 

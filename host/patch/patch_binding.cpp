@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "closest_names.h"
 #include "host/plugin_library.h"
 #include "patch_error.h"
 #include "signal_generator.h"
@@ -20,9 +21,9 @@ std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-std::string formatNumber(double value) {
+std::string formatNumber(double value, int digits = 6) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
     return text;
 }
 
@@ -187,16 +188,24 @@ class Binder {
     const PinDescription& describedPin(const ModuleDescription& module, const std::string& name,
                                        const std::string& where) {
         const PinDescription* pin = module.findPin(name);
-        if (pin == nullptr)
+        if (pin == nullptr) {
+            std::vector<std::string> names;
+            for (const PinDescription& described : module.pins) names.push_back(described.name);
             throw PatchError(where, "the module " + quoted(module.name) + " has no pin " +
-                                        quoted(name) + "; its pins are " + module.pinNames());
+                                        quoted(name) + didYouMean(name, names) + "; its pins are " +
+                                        module.pinNames());
+        }
         return *pin;
     }
 
     BoundPin resolve(const PinRef& ref) {
         auto found = indexByName_.find(ref.instance);
-        if (found == indexByName_.end())
-            throw PatchError(ref.where, "no instance named " + quoted(ref.instance));
+        if (found == indexByName_.end()) {
+            std::vector<std::string> names;
+            for (const auto& [name, index] : indexByName_) names.push_back(name);
+            throw PatchError(ref.where, "no instance named " + quoted(ref.instance) +
+                                            didYouMean(ref.instance, names));
+        }
         const ModuleDescription& module = bound_.instances[found->second].plugin->description();
         return BoundPin{found->second, describedPin(module, ref.pin, ref.where).index};
     }
@@ -311,6 +320,13 @@ class Binder {
             throw PatchError(entry.pin.where,
                              entry.pin.text() + " is driven by a connection and cannot be changed");
         auto sample = uint64_t(std::llround(entry.at * patch_.sampleRate));
+        if (sample >= bound_.sampleCount && entry.at < patch_.duration)
+            throw PatchError(entry.where + ".at", "at " + formatNumber(entry.at, 10) +
+                                                      " s rounds to sample " +
+                                                      std::to_string(sample) +
+                                                      ", the end of the patch (its last "
+                                                      "sample is " +
+                                                      std::to_string(bound_.sampleCount - 1) + ")");
         if (sample >= bound_.sampleCount)
             throw PatchError(entry.where + ".at", "lies at or after the end of the patch (" +
                                                       formatNumber(patch_.duration) + " s)");

@@ -7,6 +7,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <system_error>
+#include <vector>
 
 #include "patch_error.h"
 
@@ -182,6 +184,47 @@ ChangeSpec readChange(const Json& object, const std::string& where,
     return change;
 }
 
+// Where the parser stands, as a place in the patch ("instances.clk.pins.Freq", "changes[2].at"),
+// followed through the parser's events: a fault that nlohmann reports without a position (a
+// number too large) is then still named by its place.
+class JsonPlace {
+  public:
+    void follow(nlohmann::json::parse_event_t event, const Json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        switch (event) {
+            case Event::object_start:
+            case Event::array_start:
+                levels_.push_back({event == Event::array_start, "", 0});
+                break;
+            case Event::key:
+                levels_.back().key = parsed.get<std::string>();
+                break;
+            case Event::object_end:
+            case Event::array_end:
+                levels_.pop_back();
+                [[fallthrough]];
+            case Event::value:
+                if (!levels_.empty() && levels_.back().array) ++levels_.back().index;
+                break;
+        }
+    }
+
+    std::string text() const {
+        std::string place;
+        for (const Level& level : levels_)
+            place = level.array ? element(place, level.index) : member(place, level.key);
+        return place;
+    }
+
+  private:
+    struct Level {
+        bool array;
+        std::string key;  // in an object: the key of the value being read
+        size_t index;     // in an array: the index of the value being read
+    };
+    std::vector<Level> levels_;
+};
+
 // "line 3, column 7" for a byte offset, counted the way an editor shows it.
 std::string lineAndColumn(const std::string& text, size_t byte) {
     size_t end = std::min(byte, text.size());
@@ -210,11 +253,19 @@ std::string parseDetail(const nlohmann::json::parse_error& error) {
 Patch parsePatch(const std::string& text, const std::filesystem::path& file) {
     std::string name = file.filename().string();
     Json root;
+    JsonPlace place;
     try {
-        root = Json::parse(text);
+        root = Json::parse(text, [&](int, nlohmann::json::parse_event_t event, Json& parsed) {
+            place.follow(event, parsed);
+            return true;
+        });
     } catch (const nlohmann::json::parse_error& error) {
         throw PatchError(name + ": " + lineAndColumn(text, error.byte),
                          "malformed JSON: " + parseDetail(error));
+    } catch (const nlohmann::json::out_of_range& error) {
+        // The one such fault of parsing: a number beyond the range of a double.
+        throw PatchError(name + (place.text().empty() ? "" : ": " + place.text()),
+                         "a number too large for a double (beyond ±1.8e308)");
     }
     try {
         requireObject(root, "");
@@ -264,6 +315,9 @@ Patch parsePatch(const std::string& text, const std::filesystem::path& file) {
 }
 
 Patch readPatchFile(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
+        throw PatchError(file.string(), "a folder, not a patch file");
     std::ifstream stream(file, std::ios::binary);
     if (!stream) throw PatchError(file.string(), "cannot open the patch file");
     std::ostringstream text;

@@ -189,6 +189,44 @@ TEST_F(Evaluator, ErrorsRecordCodePositionTokenAndLeaveTheRunningValue) {
     }
 }
 
+// Where an evaluation stopped and which call it closed with something else than ")": what a
+// tool needs to point at a text's faults.
+struct StopCase {
+    const char* text;
+    int32_t stopPosition;
+    int32_t unclosedCallPosition;
+};
+
+const StopCase stopCases[] = {
+    {"y = a + b", 9, -1},
+    {"1 + 2   ", 8, -1},
+    {"", 0, -1},
+    {"2^3^2", 3, -1},
+    {"y = 1e3", 5, -1},
+    {"2 3 #", 2, -1},
+    // Errors stop at the token they were raised at; an invalid character at itself
+    {"y = - - a", 6, -1},
+    {"1 + 2 #", 6, -1},
+    {"sin a", 0, -1},
+    {"y = a / 0 + 5", 10, -1},
+    // Argument lists closed by another token than ")"
+    {"y = sin(a", 9, 9},
+    {"hypot(3, 4 5", 12, 11},
+    {"sin(1,2,3,4,5)", 12, 11},
+    {"sin(cos(0) + sin(1", 18, 18},
+    {"sin(0) + cos(0", 14, 14},
+    {"hypot(3)", 8, -1},
+};
+
+TEST_F(Evaluator, TellsWhereItStoppedAndWhichCallWasNotClosed) {
+    for (const StopCase& c : stopCases) {
+        prepare();
+        evaluator.evaluateExpression(c.text, result);
+        EXPECT_EQ(evaluator.stopPosition(), c.stopPosition) << c.text;
+        EXPECT_EQ(evaluator.unclosedCallPosition(), c.unclosedCallPosition) << c.text;
+    }
+}
+
 TEST_F(Evaluator, AssignmentWithNothingAfterTheEqualsSignRemovesTheVariable) {
     double value = 0;
     evaluator.variables().setVariable("x", 7);

@@ -22,8 +22,12 @@ constexpr BadPatch kBadPatches[] = {
      R"({ "duration": 1,
           "instances": { "clk": { "plugin": "Kesh Clock", "pins": { "Frequency": 4 } } },
           "record": ["clk.Clock"] })",
-     "patch.json: instances.clk.pins.Frequency: the module \"Clock\" has no pin \"Frequency\"; "
-     "its pins are Freq, Reset, Cycles, Clock, Impulse, Mode"},
+     "patch.json: instances.clk.pins.Frequency: the module \"Clock\" has no pin \"Frequency\" "
+     "(did you mean \"Freq\"?); its pins are Freq, Reset, Cycles, Clock, Impulse, Mode"},
+    {"UnknownInstance",
+     R"({ "duration": 1, "instances": { "clock": { "plugin": "Kesh Clock" } },
+          "record": ["clok.Clock"] })",
+     "patch.json: record[0]: no instance named \"clok\" (did you mean \"clock\"?)"},
     {"ConnectionIntoAnOutput",
      R"({ "duration": 1,
           "instances": { "clk": { "plugin": "Kesh Clock" }, "rnd": { "plugin": "Kesh-Rnd" } },
@@ -47,6 +51,22 @@ constexpr BadPatch kBadPatches[] = {
      R"({ "duration": -1, "instances": { "clk": { "plugin": "Kesh Clock" } },
           "record": ["clk.Clock"] })",
      "patch.json: duration: must be greater than 0"},
+    {"ChangeRoundedToTheEnd",
+     R"({ "sampleRate": 1000, "duration": 1, "instances": { "clk": { "plugin": "Kesh Clock" } },
+          "changes": [ { "at": 0.9996, "pin": "clk.Reset", "value": 5 } ],
+          "record": ["clk.Clock"] })",
+     "patch.json: changes[0].at: at 0.9996 s rounds to sample 1000, the end of the patch (its "
+     "last sample is 999)"},
+    {"NumberTooLargeForADouble",
+     R"({ "duration": 1e400, "instances": { "clk": { "plugin": "Kesh Clock" } },
+          "record": ["clk.Clock"] })",
+     "patch.json: duration: a number too large for a double (beyond ±1.8e308)"},
+    {"NumberTooLargeInAList",
+     R"({ "duration": 1, "instances": { "clk": { "plugin": "Kesh Clock" } },
+          "changes": [ { "at": 0.5, "pin": "clk.Reset", "value": 5 },
+                       { "at": 0.5, "pin": "clk.Reset", "value": -2e308 } ],
+          "record": ["clk.Clock"] })",
+     "patch.json: changes[1].value: a number too large for a double (beyond ±1.8e308)"},
     {"ChangeAfterTheEnd",
      R"({ "duration": 1, "instances": { "clk": { "plugin": "Kesh Clock" } },
           "changes": [ { "at": 1.5, "pin": "clk.Reset", "value": 5 } ],
@@ -87,14 +107,6 @@ TEST_P(BadPatchTest, StopsWithOneMessageAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadPatchTest, ::testing::ValuesIn(kBadPatches),
                          [](const auto& param) { return std::string(param.param.name); });
-
-TEST(CommandLine, UnknownCommandShowsTheUsage) {
-    ScratchFolder folder;
-    ToolRun run = runModuleHost({"play", "patch.json"}, folder.path());
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_NE(run.err.find("unknown command play"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("usage: module-host"), std::string::npos) << run.err;
-}
 
 }  // namespace
 }  // namespace module_host_test

@@ -25,9 +25,11 @@ std::string readFile(const std::filesystem::path& file) {
 }  // namespace
 
 ToolRun runModuleHost(const std::vector<std::string>& arguments,
-                      const std::filesystem::path& folder) {
+                      const std::filesystem::path& folder, const std::string& standardInput) {
+    std::filesystem::path inFile = folder / ".module-host.in";
     std::filesystem::path outFile = folder / ".module-host.out";
     std::filesystem::path errFile = folder / ".module-host.err";
+    std::ofstream(inFile, std::ios::binary) << standardInput;
     std::vector<std::string> argv = {MODULE_HOST_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argp;
@@ -37,6 +39,7 @@ ToolRun runModuleHost(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, inFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -52,6 +55,7 @@ ToolRun runModuleHost(const std::vector<std::string>& arguments,
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = readFile(outFile);
     run.err = readFile(errFile);
+    std::filesystem::remove(inFile);
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return run;

@@ -14,9 +14,10 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs the module-host program of this build with `arguments`, in `folder`.
+// Runs the module-host program of this build with `arguments`, in `folder`, with
+// `standardInput` as its standard input.
 ToolRun runModuleHost(const std::vector<std::string>& arguments,
-                      const std::filesystem::path& folder);
+                      const std::filesystem::path& folder, const std::string& standardInput = "");
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchFolder {

@@ -1,0 +1,33 @@
+#include "patch_loading.h"
+
+#include <iostream>
+#include <iterator>
+#include <memory>
+
+#include "host/patch/loaded_plugin.h"
+#include "host/patch/patch_binding.h"
+#include "host/patch/patch_reader.h"
+
+namespace cli {
+
+LoadedPatch loadPatch(const std::string& argument, const PluginSearch& search) {
+    LoadedPatch loaded;
+    if (argument == "-") {
+        std::string text(std::istreambuf_iterator<char>(std::cin), {});
+        loaded.patch = patch::parsePatch(text, std::filesystem::current_path() / "<stdin>");
+    } else {
+        loaded.patch = patch::readPatchFile(argument);
+    }
+    std::filesystem::path folder = std::filesystem::absolute(loaded.patch.file).parent_path();
+    loaded.bound = patch::bindPatch(loaded.patch, [&](const std::string& name) {
+        return std::make_shared<const patch::LoadedPlugin>(
+            search.findForPatch(name, folder).string());
+    });
+    return loaded;
+}
+
+std::string patchName(const patch::Patch& patch) {
+    return patch.file.filename().string();
+}
+
+}  // namespace cli

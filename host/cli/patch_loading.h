@@ -1,0 +1,25 @@
+// Reading a patch named on the command line (a file, or "-" for standard input) and binding it
+// to its plug-ins, as render and check both do.
+#pragma once
+
+#include <string>
+
+#include "host/patch/bound_patch.h"
+#include "host/patch/patch.h"
+#include "plugin_search.h"
+
+namespace cli {
+
+struct LoadedPatch {
+    patch::Patch patch;
+    patch::BoundPatch bound;
+};
+
+// Throws patch::PatchError naming the file and the place of the first fault. A patch on
+// standard input is called "<stdin>" and takes relative paths from the current folder.
+LoadedPatch loadPatch(const std::string& argument, const PluginSearch& search);
+
+// The name of the patch in messages: its file name, or "<stdin>".
+std::string patchName(const patch::Patch& patch);
+
+}  // namespace cli

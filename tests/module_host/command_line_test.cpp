@@ -1,0 +1,131 @@
+// The command line as a user meets it: each mistake gets one line per fault and exit status 2
+// (a fault of what the command names, such as a folder given as the patch, exit status 1);
+// every command has its help; options take their value either way.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tool_run.h"
+
+namespace module_host_test {
+namespace {
+
+struct BadCommandLine {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    const char* err;  // the whole of stderr
+};
+
+const BadCommandLine kBadCommandLines[] = {
+    {"NoCommand", {}, 2, "module-host: no command given; module-host --help lists them\n"},
+    {"UnknownCommand",
+     {"play", "patch.json"},
+     2,
+     "module-host: unknown command \"play\"; the commands are list, info, check and render\n"},
+    {"MisspeltCommand",
+     {"rendr", "patch.json"},
+     2,
+     "module-host: unknown command \"rendr\" (did you mean \"render\"?); the commands are list, "
+     "info, check and render\n"},
+    {"EveryUnknownOption",
+     {"render", "patch.json", "--frobnicate", "--speed=2"},
+     2,
+     "module-host: render: unknown option --frobnicate\n"
+     "module-host: render: unknown option --speed\n"},
+    {"UnexpectedArgument",
+     {"render", "patch.json", "second.json"},
+     2,
+     "module-host: render: unexpected argument \"second.json\"\n"},
+    {"MissingPlugin", {"info"}, 2, "module-host: info: PLUGIN is required\n"},
+    {"CheckOfNothing", {"check"}, 2, "module-host: check: give a PATCH or --text TEXT\n"},
+    {"OutWithoutFolder",
+     {"render", "patch.json", "--out"},
+     2,
+     "module-host: render: --out: 1 required DIR missing\n"},
+    {"EmptyOut",
+     {"render", "patch.json", "--out", ""},
+     2,
+     "module-host: render: --out: needs a folder\n"},
+    {"OutIsAFile",
+     {"render", "patch.json", "--out", "patch.json"},
+     2,
+     "module-host: render: --out: \"patch.json\" is a file, not a folder\n"},
+    {"MissingPluginsFolder",
+     {"info", "Kesh Clock", "--plugins", "nowhere"},
+     2,
+     "module-host: info: --plugins: no folder \"nowhere\"\n"},
+    {"FolderAsThePatch", {"render", "."}, 1, "module-host: .: a folder, not a patch file\n"},
+    {"MissingPatchFile",
+     {"check", "absent.json"},
+     1,
+     "module-host: absent.json: cannot open the patch file\n"},
+};
+
+class BadCommandLineTest : public ::testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(BadCommandLineTest, SaysWhatIsWrongOneLineEach) {
+    ScratchFolder folder;
+    folder.write("patch.json", R"({ "duration": 1,
+        "instances": { "clk": { "plugin": "Kesh Clock" } }, "record": ["clk.Clock"] })");
+    ToolRun run = runModuleHost(GetParam().arguments, folder.path());
+    EXPECT_EQ(run.exitStatus, GetParam().exitStatus);
+    EXPECT_EQ(run.err, GetParam().err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folder.filesIn(""), std::vector<std::string>{"patch.json"}) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLineTest, ::testing::ValuesIn(kBadCommandLines),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CommandLine, EveryCommandHasItsHelp) {
+    ScratchFolder folder;
+    ToolRun overall = runModuleHost({"--help"}, folder.path());
+    EXPECT_EQ(overall.exitStatus, 0);
+    for (const char* command : {"list", "info", "check", "render"})
+        EXPECT_NE(overall.out.find(std::string("\n  ") + command + " "), std::string::npos)
+            << overall.out;
+    for (const char* command : {"list", "info", "check", "render"}) {
+        ToolRun run = runModuleHost({command, "--help"}, folder.path());
+        EXPECT_EQ(run.exitStatus, 0) << command;
+        EXPECT_NE(run.out.find(std::string("Usage: module-host ") + command), std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("--plugins"), std::string::npos) << run.out;
+    }
+}
+
+TEST(CommandLine, Version) {
+    ScratchFolder folder;
+    ToolRun run = runModuleHost({"--version"}, folder.path());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "module-host 1.0\n");
+}
+
+TEST(CommandLine, OutTakesItsFolderWithOrWithoutAnEqualsSign) {
+    ScratchFolder folder;
+    folder.write("patch.json", R"({ "sampleRate": 1000, "duration": 0.1,
+        "instances": { "clk": { "plugin": "Kesh Clock" } }, "record": ["clk.Clock"] })");
+    ASSERT_EQ(runModuleHost({"render", "patch.json", "--out=first"}, folder.path()).exitStatus, 0);
+    ASSERT_EQ(runModuleHost({"render", "--out", "second", "patch.json"}, folder.path()).exitStatus,
+              0);
+    for (const char* out : {"first", "second"}) {
+        std::vector<std::string> files = folder.filesIn(out);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"patch.svg", "patch.wav"})) << out;
+    }
+}
+
+TEST(CommandLine, RendersAPatchFromStandardInput) {
+    ScratchFolder folder;
+    ToolRun run = runModuleHost({"render", "-", "--out", "out"}, folder.path(),
+                                R"({ "sampleRate": 1000, "duration": 0.1,
+        "instances": { "clk": { "plugin": "Kesh Clock" } }, "record": ["clk.Clock"] })");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::string> files = folder.filesIn("out");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"stdin.svg", "stdin.wav"}));
+}
+
+}  // namespace
+}  // namespace module_host_test
