@@ -1,3 +1,11 @@
+# Every target is rebuilt from a fresh clone by the test command; ccache keeps the compiled objects
+# of earlier runs on this machine.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
 # Results are specified to the last bit: IEEE double and single precision everywhere, no
 # contraction into fused multiply-adds, no fast-math. The 32-bit toolchains add SSE2 arithmetic.
 add_compile_options(-ffp-contract=off -fno-fast-math)

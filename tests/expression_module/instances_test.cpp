@@ -1,11 +1,10 @@
 // Several instances of the module in one host: each evaluates its own text over its own inputs.
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 #include "tests/expression_module/expression_rig.h"
-#include "tests/one_by_one_threads.h"
+#include "tests/test_threads.h"
 
 namespace expression_test {
 namespace {
@@ -56,12 +55,11 @@ TEST(Instances, InstancesOnTwoThreadsAtOnce) {
     ExpressionRig* rigs[2] = {&first, &second};
     const float expectedY[2] = {kFirst.expectedY, kSecond.expectedY};
     int32_t wrong[2] = {0, 0};
-    std::vector<std::thread> threads = test_support::startThreadsOneByOne(2, [&](int index) {
+    test_support::runOnThreads(2, [&](int index) {
         for (int32_t call = 0; call < 200; ++call) {
             for (float y : rigs[index]->processY(0, 64)) wrong[index] += y != expectedY[index];
         }
     });
-    for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong[0], 0);
     EXPECT_EQ(wrong[1], 0);
 }

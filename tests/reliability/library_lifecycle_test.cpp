@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "host/single_export_host.h"
 #include "host/two_export_host.h"
-#include "tests/one_by_one_threads.h"
 #include "tests/reliability/patched_instance.h"
+#include "tests/test_threads.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -91,10 +90,9 @@ TEST_P(LibraryLifecycle, InstancesOnSeveralThreadsThenUnloadAndReload) {
         {
             const LoadedLibrary loaded(library);
             bool followed[kThreads] = {};
-            std::vector<std::thread> threads = test_support::startThreadsOneByOne(
-                kThreads,
-                [&](int t) { followed[t] = runShare(loaded, library, t * kInstancesPerThread); });
-            for (std::thread& thread : threads) thread.join();
+            test_support::runOnThreads(kThreads, [&](int t) {
+                followed[t] = runShare(loaded, library, t * kInstancesPerThread);
+            });
             for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(followed[t]) << "thread " << t;
             EXPECT_TRUE(isLoaded(path));
         }

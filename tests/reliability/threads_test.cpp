@@ -4,11 +4,10 @@
 // also draw no report. Opcode 13 is left out: its record is shared by the whole library.
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
-#include "tests/one_by_one_threads.h"
 #include "tests/reliability/patched_instance.h"
+#include "tests/test_threads.h"
 
 namespace reliability {
 namespace {
@@ -52,9 +51,7 @@ TEST(ThreadsTest, InstancesOnTwoThreadsGiveTheirSingleThreadedOutput) {
     const Outputs aloneSecond = runShare(10);
 
     Outputs shares[2];
-    std::vector<std::thread> threads = test_support::startThreadsOneByOne(
-        2, [&](int index) { shares[index] = runShare(index * 10); });
-    for (std::thread& thread : threads) thread.join();
+    test_support::runOnThreads(2, [&](int index) { shares[index] = runShare(index * 10); });
     const Outputs& first = shares[0];
     const Outputs& second = shares[1];
 
