@@ -9,10 +9,15 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # emulated 32-bit kernel every program start costs most of a minute, so each start must count.
 #
 # add_test_runner(<runner>)
-#   One test program and one CTest test, named <runner>, that runs every suite added to it.
+#   One test program and one CTest test, named <runner>, that runs every suite added to it, with
+#   the entry point of tests/test_main.cpp.
+add_library(test_runner_main STATIC ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
+target_link_libraries(test_runner_main PUBLIC gtest)
+project_warnings(test_runner_main)
+
 function(add_test_runner runner)
-    add_executable(${runner} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
-    target_link_libraries(${runner} PRIVATE gtest)
+    add_executable(${runner})
+    target_link_libraries(${runner} PRIVATE test_runner_main)
     project_warnings(${runner})
     add_test(NAME ${runner} COMMAND ${runner})
 endfunction()
