@@ -63,6 +63,12 @@ std::filesystem::path StagedOutputs::stage(const std::filesystem::path& target) 
 }
 
 std::vector<std::filesystem::path> StagedOutputs::commit() {
+    // A folder in a file's place would stop the renames halfway, with some files new and some
+    // old: it is found before any is renamed.
+    std::error_code ignored;
+    for (const auto& target : targets_)
+        if (std::filesystem::is_directory(target, ignored))
+            throw std::runtime_error("cannot write \"" + target.string() + "\": a folder is there");
     sigset_t held = interruptSignals(), previous;
     sigprocmask(SIG_BLOCK, &held, &previous);
     std::error_code error;

@@ -27,7 +27,7 @@ enum class Waveform { Constant, Sine, Square, Saw, Noise, WavFile };
 struct GeneratorSpec {
     Waveform waveform = Waveform::Constant;
     double frequency = 0.0;      // hertz
-    double amplitude = 0.0;      // volts; for a constant, its level
+    double amplitude = 5.0;      // volts, peak; for a constant, its level (0 V unless given)
     double offset = 0.0;         // volts, added to every sample
     double phase = 0.0;          // cycles, 0 to 1, at sample 0
     uint32_t seed = 1;           // noise only
