@@ -35,11 +35,16 @@ struct RenderOptions {
     bool writeCsv = false;
     bool jsonSummary = false;
     bool quiet = false;
+    std::vector<std::string> audio;      // FILE:PIN,PIN[:FORMAT[:GAIN]], in place of the patch's
+    std::string scopeFormat = "svg";     // svg, png or pdf
+    std::optional<double> from, to;      // seconds, in place of the patch's scope window
+    std::vector<std::string> scopePins;  // "inst.Pin", in place of the patch's scope pins
 };
 
-// module-host render PATCH: runs the patch, writes <stem>.wav and <stem>.svg (and <stem>.csv)
-// into the out folder and prints a summary; the Function texts' problems go to stderr as
-// warnings. Nothing is written when the patch is faulty.
+// module-host render PATCH: runs the patch, writes its audio outputs (by default <stem>.wav),
+// the scope picture <stem>.svg|png|pdf (and <stem>.csv) into the out folder and prints a summary;
+// the Function texts' problems go to stderr as warnings. Nothing is written when the patch is
+// faulty, and a failed or interrupted render leaves the previous files as they were.
 int runRender(const RenderOptions& options, const PluginSearch& search);
 
 }  // namespace cli

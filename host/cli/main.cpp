@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     Settings settings;
     CLI::App app(
         "Loads the Dalt/Kesh plug-ins through their real exports, shows them, checks "
-        "patches and renders them to WAV, SVG and CSV files.",
+        "patches and renders them to audio files, scope pictures and CSV files.",
         "module-host");
     app.set_version_flag("--version", "module-host " MODULE_HOST_VERSION);
     app.allow_extras();
@@ -114,7 +114,9 @@ int main(int argc, char** argv) {
     addPatchOptions(*check, settings, settings.check.quiet);
 
     CLI::App* render = app.add_subcommand(
-        "render", "Run a patch into PATCH-NAME.wav and .svg (and .csv) and print a summary");
+        "render",
+        "Run a patch into its audio files (PATCH-NAME.wav by default), a scope picture "
+        "PATCH-NAME.svg (and .csv) and print a summary");
     render->add_option("PATCH", settings.render.patch, "The patch file; - reads it from stdin")
         ->type_name("")
         ->required();
@@ -122,6 +124,22 @@ int main(int argc, char** argv) {
         ->type_name("DIR")
         ->check(kOutFolder);
     render->add_flag("--csv", settings.render.writeCsv, "Also write PATCH-NAME.csv (volts)");
+    render
+        ->add_option("--audio", settings.render.audio,
+                     "Write an audio file of these pins, in place of the patch's outputs "
+                     "(repeatable); FORMAT float32, pcm16 or pcm24, GAIN decibels or normalize")
+        ->type_name("FILE:PIN,PIN[:FORMAT[:GAIN]]");
+    render->add_option("--scope", settings.render.scopeFormat, "The scope picture's format")
+        ->type_name("svg|png|pdf")
+        ->check(CLI::IsMember({"svg", "png", "pdf"}));
+    render->add_option("--from", settings.render.from, "The scope shows from this second on")
+        ->type_name("SECONDS");
+    render->add_option("--to", settings.render.to, "The scope shows up to this second")
+        ->type_name("SECONDS");
+    render
+        ->add_option("--scope-pin", settings.render.scopePins,
+                     "Show this recorded pin in the scope (repeatable; default: every one)")
+        ->type_name("INST.PIN");
     render->add_flag("--json-summary", settings.render.jsonSummary,
                      "Print the summary as JSON instead of tables");
     addPatchOptions(*render, settings, settings.render.quiet);

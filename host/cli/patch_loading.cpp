@@ -10,7 +10,8 @@
 
 namespace cli {
 
-LoadedPatch loadPatch(const std::string& argument, const PluginSearch& search) {
+LoadedPatch loadPatch(const std::string& argument, const PluginSearch& search,
+                      const std::function<void(patch::Patch&)>& adjust) {
     LoadedPatch loaded;
     if (argument == "-") {
         std::string text(std::istreambuf_iterator<char>(std::cin), {});
@@ -18,6 +19,7 @@ LoadedPatch loadPatch(const std::string& argument, const PluginSearch& search) {
     } else {
         loaded.patch = patch::readPatchFile(argument);
     }
+    if (adjust) adjust(loaded.patch);
     std::filesystem::path folder = std::filesystem::absolute(loaded.patch.file).parent_path();
     loaded.bound = patch::bindPatch(loaded.patch, [&](const std::string& name) {
         return std::make_shared<const patch::LoadedPlugin>(

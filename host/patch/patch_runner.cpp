@@ -323,7 +323,7 @@ class PatchRun {
         };
     }
 
-    RenderResult run() {
+    RenderResult run(const std::function<void(uint64_t)>& progress) {
         for (size_t i = 0; i < instances_.size(); ++i) {
             instances_[i]->open();
             // Statuses reported at open hold from sample 0 on.
@@ -334,6 +334,7 @@ class PatchRun {
             int32_t count =
                 int32_t(std::min<uint64_t>(uint64_t(patch_.blockSize), patch_.sampleCount - start));
             for (size_t i = 0; i < instances_.size(); ++i) runInstanceBlock(i, start, count);
+            if (progress) progress(start + uint64_t(count));
         }
         for (auto& instance : instances_) {
             instance->close();
@@ -371,8 +372,8 @@ class PatchRun {
 
 }  // namespace
 
-RenderResult renderPatch(const BoundPatch& patch) {
-    return PatchRun(patch).run();
+RenderResult renderPatch(const BoundPatch& patch, const std::function<void(uint64_t)>& progress) {
+    return PatchRun(patch).run(progress);
 }
 
 }  // namespace patch

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct RenderResult {
 
 // Throws host::LoadError when a plug-in refuses to create an instance, PatchError when a signal
 // file cannot be read.
-RenderResult renderPatch(const BoundPatch& patch);
+// `progress`, when given, hears the number of samples rendered after every block.
+RenderResult renderPatch(const BoundPatch& patch,
+                         const std::function<void(uint64_t)>& progress = nullptr);
 
 }  // namespace patch

@@ -6,13 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
 namespace module_host_test {
+
+ToolRun runModuleHostWith(const std::vector<std::string>& arguments,
+                          const std::filesystem::path& folder, const std::string& standardInput,
+                          int signalNumber, std::chrono::milliseconds after);
+
 namespace {
 
 std::string readFile(const std::filesystem::path& file) {
@@ -26,6 +33,18 @@ std::string readFile(const std::filesystem::path& file) {
 
 ToolRun runModuleHost(const std::vector<std::string>& arguments,
                       const std::filesystem::path& folder, const std::string& standardInput) {
+    return runModuleHostWith(arguments, folder, standardInput, 0, {});
+}
+
+ToolRun runModuleHostInterrupted(const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& folder, int signalNumber,
+                                 std::chrono::milliseconds after) {
+    return runModuleHostWith(arguments, folder, "", signalNumber, after);
+}
+
+ToolRun runModuleHostWith(const std::vector<std::string>& arguments,
+                          const std::filesystem::path& folder, const std::string& standardInput,
+                          int signalNumber, std::chrono::milliseconds after) {
     std::filesystem::path inFile = folder / ".module-host.in";
     std::filesystem::path outFile = folder / ".module-host.out";
     std::filesystem::path errFile = folder / ".module-host.err";
@@ -49,6 +68,10 @@ ToolRun runModuleHost(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
 
+    if (signalNumber != 0) {
+        std::this_thread::sleep_for(after);
+        kill(child, signalNumber);
+    }
     int status = 0;
     waitpid(child, &status, 0);
     ToolRun run;

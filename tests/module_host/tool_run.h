@@ -2,6 +2,7 @@
 // captured, in a scratch folder of its own.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ struct ToolRun {
 // `standardInput` as its standard input.
 ToolRun runModuleHost(const std::vector<std::string>& arguments,
                       const std::filesystem::path& folder, const std::string& standardInput = "");
+
+// The same, sending `signalNumber` to the program `after` it has started; answers its exit
+// status, -1 when the signal killed it.
+ToolRun runModuleHostInterrupted(const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& folder, int signalNumber,
+                                 std::chrono::milliseconds after);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchFolder {
