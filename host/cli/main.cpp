@@ -24,6 +24,7 @@ struct Settings {
     bool json = false;
     cli::CheckOptions check;
     cli::RenderOptions render;
+    cli::PlayOptions play;
 };
 
 const CLI::Validator kExistingFolder(
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     Settings settings;
     CLI::App app(
         "Loads the Dalt/Kesh plug-ins through their real exports, shows them, checks "
-        "patches and renders them to WAV, SVG and CSV files.",
+        "patches and renders them to WAV, SVG and CSV files or plays them live.",
         "module-host");
     app.set_version_flag("--version", "module-host " MODULE_HOST_VERSION);
     app.allow_extras();
@@ -126,7 +127,23 @@ int main(int argc, char** argv) {
                      "Print the summary as JSON instead of tables");
     addPatchOptions(*render, settings, settings.render.quiet);
 
-    for (CLI::App* command : {list, info, check, render}) command->allow_extras();
+    CLI::App* play = app.add_subcommand(
+        "play", "Play a patch live through JACK (or PipeWire's JACK layer), one port per "
+                "recorded pin");
+    play->add_option("PATCH", settings.play.patch, "The patch file; - reads it from stdin")
+        ->type_name("")
+        ->required();
+    play->add_option("--connect", settings.play.connect,
+                     "Connect the play ports, in turn, to PORT (repeatable), e.g. "
+                     "system:playback_1")
+        ->type_name("PORT");
+    play->add_option("--duration", settings.play.duration,
+                     "Stop after S seconds (default: the patch's duration)")
+        ->type_name("S")
+        ->check(CLI::PositiveNumber);
+    addPatchOptions(*play, settings, settings.play.quiet);
+
+    for (CLI::App* command : {list, info, check, render, play}) command->allow_extras();
     // Set last, so that the commands' own help does not repeat it.
     app.footer("Run module-host COMMAND --help for a command's options.");
 
@@ -140,14 +157,14 @@ int main(int argc, char** argv) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
         std::string where;
-        for (CLI::App* command : {list, info, check, render})
+        for (CLI::App* command : {list, info, check, render, play})
             if (command->parsed()) where = command->get_name() + ": ";
         std::fprintf(stderr, "module-host: %s%s\n", where.c_str(), error.what());
         return kCommandLineFault;
     }
 
     CLI::App* chosen = nullptr;
-    for (CLI::App* command : {list, info, check, render})
+    for (CLI::App* command : {list, info, check, render, play})
         if (command->parsed()) chosen = command;
     if (chosen == nullptr) {
         std::vector<std::string> words = app.remaining();
@@ -155,9 +172,9 @@ int main(int argc, char** argv) {
             std::string word = words.front();
             std::fprintf(stderr,
                          "module-host: unknown command \"%s\"%s; the commands are list, info, "
-                         "check and render\n",
+                         "check, render and play\n",
                          word.c_str(),
-                         patch::didYouMean(word, {"list", "info", "check", "render"}).c_str());
+                         patch::didYouMean(word, {"list", "info", "check", "render", "play"}).c_str());
         } else {
             reportLeftovers(app, nullptr);
             std::fprintf(stderr, "module-host: no command given; module-host --help lists them\n");
@@ -175,7 +192,8 @@ int main(int argc, char** argv) {
         if (chosen == list) return cli::runList(search);
         if (chosen == info) return cli::runInfo(settings.plugin, settings.json, search);
         if (chosen == check) return cli::runCheck(settings.check, search);
-        return cli::runRender(settings.render, search);
+        if (chosen == render) return cli::runRender(settings.render, search);
+        return cli::runPlay(settings.play, search);
     } catch (const std::filesystem::filesystem_error& error) {
         std::fprintf(stderr, "module-host: %s: %s\n", error.path1().string().c_str(),
                      error.code().message().c_str());

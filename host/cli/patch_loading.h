@@ -19,6 +19,9 @@ struct LoadedPatch {
 // standard input is called "<stdin>" and takes relative paths from the current folder.
 LoadedPatch loadPatch(const std::string& argument, const PluginSearch& search);
 
+// Binds a patch read before anew, after a change to its settings (another sample rate).
+patch::BoundPatch bindLoadedPatch(const patch::Patch& patch, const PluginSearch& search);
+
 // The name of the patch in messages: its file name, or "<stdin>".
 std::string patchName(const patch::Patch& patch);
 

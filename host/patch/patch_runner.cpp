@@ -296,9 +296,13 @@ class RunningInstance {
     std::vector<float> heldValues_;
 };
 
+}  // namespace
+
 class PatchRun {
   public:
-    explicit PatchRun(const BoundPatch& patch) : patch_(patch) {
+    // A run that keeps no recording hands each block's recorded samples to its caller instead
+    // (a live player), so that a long run needs no memory for all of it.
+    PatchRun(const BoundPatch& patch, bool keepRecording) : patch_(patch) {
         for (const BoundInstance& instance : patch.instances)
             instances_.push_back(std::make_unique<RunningInstance>(instance, patch));
         for (const BoundChange& change : patch.changes)
@@ -307,7 +311,7 @@ class PatchRun {
         result_.recording.sampleCount = patch.sampleCount;
         for (const BoundRecord& record : patch.record)
             result_.recording.pins.push_back(
-                {record.name, std::vector<float>(size_t(patch.sampleCount))});
+                {record.name, std::vector<float>(keepRecording ? size_t(patch.sampleCount) : 0)});
         for (const BoundChange& change : patch.changes)
             result_.recording.markers.push_back({change.sample, change.label});
     }
@@ -324,17 +328,35 @@ class PatchRun {
     }
 
     RenderResult run() {
+        open();
+        for (uint64_t start = 0; start < patch_.sampleCount; start += uint64_t(patch_.blockSize)) {
+            int32_t count =
+                int32_t(std::min<uint64_t>(uint64_t(patch_.blockSize), patch_.sampleCount - start));
+            runBlock(start, count);
+        }
+        return close();
+    }
+
+    void open() {
         for (size_t i = 0; i < instances_.size(); ++i) {
             instances_[i]->open();
             // Statuses reported at open hold from sample 0 on.
             auto forward = forwarder(i, 0);
             instances_[i]->collectCalls(forward);
         }
-        for (uint64_t start = 0; start < patch_.sampleCount; start += uint64_t(patch_.blockSize)) {
-            int32_t count =
-                int32_t(std::min<uint64_t>(uint64_t(patch_.blockSize), patch_.sampleCount - start));
-            for (size_t i = 0; i < instances_.size(); ++i) runInstanceBlock(i, start, count);
-        }
+    }
+
+    void runBlock(uint64_t start, int32_t count) {
+        for (size_t i = 0; i < instances_.size(); ++i) runInstanceBlock(i, start, count);
+    }
+
+    // The samples of recorded pin `record` in the block just run.
+    std::span<const float> recordedBlock(size_t record, int32_t count) {
+        const BoundPin& pin = patch_.record[record].pin;
+        return instances_[pin.instance]->module().buffer(pin.pin).first(size_t(count));
+    }
+
+    RenderResult close() {
         for (auto& instance : instances_) {
             instance->close();
             result_.instances.push_back(instance->report());
@@ -357,7 +379,7 @@ class PatchRun {
         instance.runBlock(start, count, forward);
         for (size_t r = 0; r < patch_.record.size(); ++r) {
             const BoundPin& pin = patch_.record[r].pin;
-            if (pin.instance != index) continue;
+            if (pin.instance != index || result_.recording.pins[r].samples.empty()) continue;
             std::span<float> buffer = instance.module().buffer(pin.pin);
             std::copy_n(buffer.begin(), count,
                         result_.recording.pins[r].samples.begin() + ptrdiff_t(start));
@@ -369,10 +391,32 @@ class PatchRun {
     RenderResult result_;
 };
 
-}  // namespace
-
 RenderResult renderPatch(const BoundPatch& patch) {
-    return PatchRun(patch).run();
+    return PatchRun(patch, true).run();
+}
+
+PatchPlayer::PatchPlayer(const BoundPatch& patch)
+    : patch_(patch), run_(std::make_unique<PatchRun>(patch, false)) {}
+
+PatchPlayer::~PatchPlayer() = default;
+
+void PatchPlayer::open() {
+    run_->open();
+}
+
+int32_t PatchPlayer::runBlock(std::span<float* const> outputs, int32_t count) {
+    count = int32_t(std::min<uint64_t>(uint64_t(count), patch_.sampleCount - position_));
+    count = std::min(count, patch_.blockSize);
+    if (count <= 0) return 0;
+    run_->runBlock(position_, count);
+    for (size_t r = 0; r < outputs.size() && r < patch_.record.size(); ++r)
+        std::ranges::copy(run_->recordedBlock(r, count), outputs[r]);
+    position_ += uint64_t(count);
+    return count;
+}
+
+std::vector<InstanceReport> PatchPlayer::close() {
+    return run_->close().instances;
 }
 
 }  // namespace patch
