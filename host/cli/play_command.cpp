@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -72,10 +73,15 @@ void onShutdown(void* argument) {
     static_cast<Live*>(argument)->serverGone.store(true);
 }
 
+// libjack prints its own lines for a missing server and more; play says it once, its own way.
+void quiet(const char*) {}
+
 // The JACK client, closed whatever happens.
 class Client {
   public:
     explicit Client(const std::string& name) {
+        jack_set_error_function(quiet);
+        jack_set_info_function(quiet);
         jack_status_t status{};
         client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
         if (client_ == nullptr)
@@ -104,6 +110,9 @@ std::string clientName(const std::string& argument, const patch::Patch& patch) {
 }  // namespace
 
 int runPlay(const PlayOptions& options, const PluginSearch& search) {
+    // From the start: a Ctrl-C while the patch loads stops play as soon as it could start.
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
     LoadedPatch loaded = loadPatch(options.patch, search);
     std::vector<patch::FunctionTextCheck> checks =
         patch::checkFunctionTexts(loaded.patch, loaded.bound);
@@ -144,8 +153,6 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
     jack_set_xrun_callback(client.get(), countXrun, &live);
     jack_on_shutdown(client.get(), onShutdown, &live);
 
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
     if (jack_activate(client.get()) != 0) throw std::runtime_error("play: cannot activate");
     for (size_t i = 0; i < options.connect.size() && i < live.ports.size(); ++i)
         if (jack_connect(client.get(), jack_port_name(live.ports[i]), options.connect[i].c_str()))
