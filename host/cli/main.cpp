@@ -128,8 +128,9 @@ int main(int argc, char** argv) {
     addPatchOptions(*render, settings, settings.render.quiet);
 
     CLI::App* play = app.add_subcommand(
-        "play", "Play a patch live through JACK (or PipeWire's JACK layer), one port per "
-                "recorded pin");
+        "play",
+        "Play a patch live through JACK (or PipeWire's JACK layer), one port per "
+        "recorded pin");
     play->add_option("PATCH", settings.play.patch, "The patch file; - reads it from stdin")
         ->type_name("")
         ->required();
@@ -170,11 +171,12 @@ int main(int argc, char** argv) {
         std::vector<std::string> words = app.remaining();
         if (!words.empty() && words.front()[0] != '-') {
             std::string word = words.front();
-            std::fprintf(stderr,
-                         "module-host: unknown command \"%s\"%s; the commands are list, info, "
-                         "check, render and play\n",
-                         word.c_str(),
-                         patch::didYouMean(word, {"list", "info", "check", "render", "play"}).c_str());
+            std::fprintf(
+                stderr,
+                "module-host: unknown command \"%s\"%s; the commands are list, info, "
+                "check, render and play\n",
+                word.c_str(),
+                patch::didYouMean(word, {"list", "info", "check", "render", "play"}).c_str());
         } else {
             reportLeftovers(app, nullptr);
             std::fprintf(stderr, "module-host: no command given; module-host --help lists them\n");

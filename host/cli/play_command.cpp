@@ -1,9 +1,9 @@
 #include <jack/jack.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -12,7 +12,6 @@
 
 #include "commands.h"
 #include "function_text_report.h"
-#include "host/patch/function_text_check.h"
 #include "host/patch/patch_runner.h"
 #include "patch_loading.h"
 
@@ -32,9 +31,9 @@ void onInterrupt(int) {
 struct Live {
     patch::PatchPlayer* player = nullptr;
     std::vector<jack_port_t*> ports;
-    std::vector<float*> buffers;    // per port, refreshed at every cycle
-    std::atomic<bool> started{};    // set once the ports are connected: sample 0 plays then
-    std::atomic<bool> finished{};   // the patch has ended
+    std::vector<float*> buffers;   // per port, refreshed at every cycle
+    std::atomic<bool> started{};   // set once the ports are connected: sample 0 plays then
+    std::atomic<bool> finished{};  // the patch has ended
     std::atomic<bool> serverGone{};
     std::atomic<uint32_t> xruns{};
 };
@@ -114,11 +113,7 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     LoadedPatch loaded = loadPatch(options.patch, search);
-    std::vector<patch::FunctionTextCheck> checks =
-        patch::checkFunctionTexts(loaded.patch, loaded.bound);
-    if (!options.quiet)
-        printFunctionTextProblems(stderr, "module-host: warning: " + patchName(loaded.patch) + ": ",
-                                  checks);
+    warnAboutFunctionTexts(loaded, options.quiet);
 
     Client client(clientName(options.patch, loaded.patch));
     double serverRate = jack_get_sample_rate(client.get());
@@ -132,7 +127,8 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
     loaded.patch.blockSize = serverBlock;
     patch::BoundPatch bound = bindLoadedPatch(loaded.patch, search);
     if (options.duration) {
-        if (!(*options.duration > 0.0)) throw std::runtime_error("play: --duration must be above 0");
+        if (!(*options.duration > 0.0))
+            throw std::runtime_error("play: --duration must be above 0");
         // Changes after the new end are never reached.
         bound.sampleCount = uint64_t(std::llround(*options.duration * serverRate));
     }
@@ -162,7 +158,8 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
     if (!options.quiet)
         std::printf("playing %s as JACK client \"%s\": %zu ports, %g Hz, %d-frame blocks, %.3f s\n",
                     patchName(loaded.patch).c_str(), jack_get_client_name(client.get()),
-                    live.ports.size(), serverRate, serverBlock, double(bound.sampleCount) / serverRate);
+                    live.ports.size(), serverRate, serverBlock,
+                    double(bound.sampleCount) / serverRate);
     std::fflush(stdout);
     live.started.store(true, std::memory_order_release);
 

@@ -41,13 +41,7 @@ std::vector<std::filesystem::path> writeOutputs(const RenderOptions& options,
 
 int runRender(const RenderOptions& options, const PluginSearch& search) {
     LoadedPatch loaded = loadPatch(options.patch, search);
-    // A faulty Function text may be meant (a patch that shows what the module does with it),
-    // so it is rendered all the same.
-    std::vector<patch::FunctionTextCheck> checks =
-        patch::checkFunctionTexts(loaded.patch, loaded.bound);
-    if (!options.quiet)
-        printFunctionTextProblems(stderr, "module-host: warning: " + patchName(loaded.patch) + ": ",
-                                  checks);
+    std::vector<patch::FunctionTextCheck> checks = warnAboutFunctionTexts(loaded, options.quiet);
     patch::RenderResult result = patch::renderPatch(loaded.bound);
     std::string stem = options.patch == "-" ? "stdin" : loaded.patch.file.stem().string();
     std::vector<std::filesystem::path> written = writeOutputs(options, stem, result.recording);

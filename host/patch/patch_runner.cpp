@@ -101,6 +101,9 @@ class RunningInstance {
         module_->setSampleRate(float(patch.sampleRate));
         module_->setBlockSize(patch.blockSize);
         sources_.resize(description().pins.size());
+        // Room for the statuses that arrive while the patch runs, made before it runs.
+        pending_.reserve(patch.changes.size() + 16 * description().pins.size());
+        due_.reserve(pending_.capacity());
         for (const PinDescription& pin : description().pins) {
             if (!pin.isInput() || bound.connected[size_t(pin.index)]) continue;
             const InputValue& value = bound.initialValues[size_t(pin.index)];
@@ -165,15 +168,15 @@ class RunningInstance {
     void runBlock(uint64_t blockStart, int32_t count, Forward&& forward) {
         blockStart_ = blockStart;
         uint64_t blockEnd = blockStart + uint64_t(count);
-        std::vector<PendingEvent> due;
+        due_.clear();
         while (!pending_.empty() && pending_.front().sample < blockEnd) {
-            due.push_back(std::move(pending_.front()));
+            due_.push_back(std::move(pending_.front()));
             pending_.erase(pending_.begin());
         }
         if (twoExport_)
-            runTwoExportBlock(blockEnd, due, forward);
+            runTwoExportBlock(blockEnd, due_, forward);
         else
-            runSingleExportBlock(blockEnd, due, forward);
+            runSingleExportBlock(blockEnd, due_, forward);
     }
 
   private:
@@ -290,6 +293,7 @@ class RunningInstance {
     InstanceReport report_;
     std::vector<std::optional<StreamSource>> sources_;
     std::vector<PendingEvent> pending_;
+    std::vector<PendingEvent> due_;  // kept from block to block, so that a block allocates none
     uint64_t blockStart_ = 0;
     bool asleep_ = false;
     bool sleepRequested_ = false;

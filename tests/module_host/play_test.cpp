@@ -6,8 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -173,10 +173,10 @@ TEST(Play, CtrlCClosesTheClientAndExits130) {
 TEST(Play, NoServerGivesOneMessage) {
     ScratchFolder folder;
     std::filesystem::path patch = folder.write("live.json", kPatch);
-    ToolRun play = finishModuleHost(
-        startModuleHost({"play", patch.string()}, folder.path(),
-                        {"JACK_DEFAULT_SERVER=module-host-test-no-such-server"}),
-        folder.path());
+    ToolRun play =
+        finishModuleHost(startModuleHost({"play", patch.string()}, folder.path(),
+                                         {"JACK_DEFAULT_SERVER=module-host-test-no-such-server"}),
+                         folder.path());
     EXPECT_EQ(play.exitStatus, 1);
     EXPECT_EQ(play.err,
               "module-host: play: no JACK server is running (start one, e.g. jackd -d alsa, or "
