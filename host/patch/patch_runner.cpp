@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -39,57 +38,60 @@ int32_t eventValue(const std::optional<InputValue>& value) {
 }
 
 // What feeds one unconnected stream input: a constant or a generator, switched at timed changes.
+// Every generator is made before the patch runs (a WAV signal reads its file then), so that a
+// switch allocates, frees and reads nothing.
 class StreamSource {
   public:
     StreamSource(const InputValue& value, double sampleRate) : sampleRate_(sampleRate) {
-        select(value);
+        stretches_.push_back(stretch(0, value));
     }
 
     void scheduleChange(uint64_t sample, const InputValue& value) {
-        changes_.push_back({sample, value});
+        stretches_.push_back(stretch(sample, value));
     }
 
     void fill(std::span<float> buffer, uint64_t blockStart, int32_t count) {
         int32_t position = 0;
         while (position < count) {
             int32_t end = count;
-            if (!changes_.empty() && changes_.front().sample < blockStart + uint64_t(count))
-                end = int32_t(std::max(changes_.front().sample, blockStart) - blockStart);
+            if (current_ + 1 < stretches_.size() &&
+                stretches_[current_ + 1].from < blockStart + uint64_t(count))
+                end = int32_t(std::max(stretches_[current_ + 1].from, blockStart) - blockStart);
             write(buffer.subspan(size_t(position)), blockStart + uint64_t(position),
                   end - position);
             position = end;
-            if (position < count) {
-                select(changes_.front().value);
-                changes_.pop_front();
-            }
+            if (position < count) ++current_;
         }
     }
 
   private:
-    struct Change {
-        uint64_t sample;
-        InputValue value;
+    // The input from sample `from` on, until the next stretch.
+    struct Stretch {
+        uint64_t from;
+        float constant = 0.0f;
+        std::unique_ptr<SignalGenerator> generator;
     };
 
-    void select(const InputValue& value) {
-        generator_.reset();
+    Stretch stretch(uint64_t from, const InputValue& value) {
+        Stretch made{from, 0.0f, nullptr};
         if (const auto* generator = std::get_if<GeneratorSpec>(&value))
-            generator_ = std::make_unique<SignalGenerator>(*generator, sampleRate_, "");
+            made.generator = std::make_unique<SignalGenerator>(*generator, sampleRate_, "");
         else if (const auto* volts = std::get_if<StreamVolts>(&value))
-            constant_ = streamValue(volts->volts);
+            made.constant = streamValue(volts->volts);
+        return made;
     }
 
     void write(std::span<float> out, uint64_t first, int32_t count) {
-        if (generator_)
-            generator_->fill(out.data(), first, count);
+        const Stretch& now = stretches_[current_];
+        if (now.generator)
+            now.generator->fill(out.data(), first, count);
         else
-            std::fill_n(out.begin(), count, constant_);
+            std::fill_n(out.begin(), count, now.constant);
     }
 
     double sampleRate_;
-    float constant_ = 0.0f;
-    std::unique_ptr<SignalGenerator> generator_;
-    std::deque<Change> changes_;
+    std::vector<Stretch> stretches_;  // by sample
+    size_t current_ = 0;
 };
 
 class RunningInstance {
@@ -104,6 +106,8 @@ class RunningInstance {
         // Room for the statuses that arrive while the patch runs, made before it runs.
         pending_.reserve(patch.changes.size() + 16 * description().pins.size());
         due_.reserve(pending_.capacity());
+        calls_.reserve(pending_.capacity());
+        module_->calls().reserve(pending_.capacity());
         for (const PinDescription& pin : description().pins) {
             if (!pin.isInput() || bound.connected[size_t(pin.index)]) continue;
             const InputValue& value = bound.initialValues[size_t(pin.index)];
@@ -130,9 +134,8 @@ class RunningInstance {
 
     template <class Forward>
     void collectCalls(Forward& forward) {
-        std::vector<host::HostCall> calls = module_->calls().all();
-        module_->calls().clear();
-        for (const host::HostCall& call : calls) {
+        module_->calls().takeAll(calls_);
+        for (const host::HostCall& call : calls_) {
             if (call.opcode == int32_t(HostOpcode::TransmitStatus)) {
                 ++report_.statusReports;
                 forward(call.index, PinStatus(call.value), uint64_t(uint32_t(call.data)));
@@ -293,7 +296,8 @@ class RunningInstance {
     InstanceReport report_;
     std::vector<std::optional<StreamSource>> sources_;
     std::vector<PendingEvent> pending_;
-    std::vector<PendingEvent> due_;  // kept from block to block, so that a block allocates none
+    std::vector<PendingEvent> due_;      // kept from block to block, so that a block allocates none
+    std::vector<host::HostCall> calls_;  // the same for the module's host calls
     uint64_t blockStart_ = 0;
     bool asleep_ = false;
     bool sleepRequested_ = false;
