@@ -1,7 +1,9 @@
 // module-host: loads the plug-ins through their real exports, patches them together and renders
 // them, so that a patch can be tried and checked without the host application.
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -41,6 +43,16 @@ const CLI::Validator kOutFolder(
         if (folder.empty()) return "needs a folder";
         if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error))
             return "\"" + folder + "\" is a file, not a folder";
+        return "";
+    },
+    "");
+
+const CLI::Validator kSeconds(
+    [](std::string& seconds) -> std::string {
+        char* end = nullptr;
+        double value = std::strtod(seconds.c_str(), &end);
+        if (end == seconds.c_str() || *end != '\0' || !(value > 0.0) || !std::isfinite(value))
+            return "needs a number of seconds above 0, not \"" + seconds + "\"";
         return "";
     },
     "");
@@ -141,7 +153,7 @@ int main(int argc, char** argv) {
     play->add_option("--duration", settings.play.duration,
                      "Stop after S seconds (default: the patch's duration)")
         ->type_name("S")
-        ->check(CLI::PositiveNumber);
+        ->check(kSeconds);
     addPatchOptions(*play, settings, settings.play.quiet);
 
     for (CLI::App* command : {list, info, check, render, play}) command->allow_extras();

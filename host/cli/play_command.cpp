@@ -127,8 +127,6 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
     loaded.patch.blockSize = serverBlock;
     patch::BoundPatch bound = bindLoadedPatch(loaded.patch, search);
     if (options.duration) {
-        if (!(*options.duration > 0.0))
-            throw std::runtime_error("play: --duration must be above 0");
         // Changes after the new end are never reached.
         bound.sampleCount = uint64_t(std::llround(*options.duration * serverRate));
     }

@@ -35,6 +35,10 @@ const BadCommandLine kBadCommandLines[] = {
      2,
      "module-host: render: unknown option --frobnicate\n"
      "module-host: render: unknown option --speed\n"},
+    {"PlayDurationNotAboveZero",
+     {"play", "patch.json", "--duration", "0"},
+     2,
+     "module-host: play: --duration: needs a number of seconds above 0, not \"0\"\n"},
     {"UnexpectedArgument",
      {"render", "patch.json", "second.json"},
      2,
