@@ -47,4 +47,16 @@ struct RenderOptions {
 // faulty, and a failed or interrupted render leaves the previous files as they were.
 int runRender(const RenderOptions& options, const PluginSearch& search);
 
+struct PlayOptions {
+    std::string patch;                 // a file, or "-" for standard input
+    std::vector<std::string> connect;  // the ports to connect the play ports to, in turn
+    std::optional<double> duration;    // seconds; the patch's own duration when not given
+    bool quiet = false;
+};
+
+// module-host play PATCH: runs the patch live as a JACK client named after the patch, one output
+// port per recorded pin, at the server's sample rate and block size, until the patch's end,
+// the duration or Ctrl-C (exit status 130). 1 when no server runs.
+int runPlay(const PlayOptions& options, const PluginSearch& search);
+
 }  // namespace cli

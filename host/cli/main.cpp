@@ -1,7 +1,9 @@
 // module-host: loads the plug-ins through their real exports, patches them together and renders
 // them, so that a patch can be tried and checked without the host application.
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,7 @@ struct Settings {
     bool json = false;
     cli::CheckOptions check;
     cli::RenderOptions render;
+    cli::PlayOptions play;
 };
 
 const CLI::Validator kExistingFolder(
@@ -40,6 +43,16 @@ const CLI::Validator kOutFolder(
         if (folder.empty()) return "needs a folder";
         if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error))
             return "\"" + folder + "\" is a file, not a folder";
+        return "";
+    },
+    "");
+
+const CLI::Validator kSeconds(
+    [](std::string& seconds) -> std::string {
+        char* end = nullptr;
+        double value = std::strtod(seconds.c_str(), &end);
+        if (end == seconds.c_str() || *end != '\0' || !(value > 0.0) || !std::isfinite(value))
+            return "needs a number of seconds above 0, not \"" + seconds + "\"";
         return "";
     },
     "");
@@ -87,7 +100,8 @@ int main(int argc, char** argv) {
     Settings settings;
     CLI::App app(
         "Loads the Dalt/Kesh plug-ins through their real exports, shows them, checks "
-        "patches and renders them to audio files, scope pictures and CSV files.",
+        "patches and renders them to audio files, scope pictures and CSV files or plays them "
+        "live.",
         "module-host");
     app.set_version_flag("--version", "module-host " MODULE_HOST_VERSION);
     app.allow_extras();
@@ -144,7 +158,24 @@ int main(int argc, char** argv) {
                      "Print the summary as JSON instead of tables");
     addPatchOptions(*render, settings, settings.render.quiet);
 
-    for (CLI::App* command : {list, info, check, render}) command->allow_extras();
+    CLI::App* play = app.add_subcommand(
+        "play",
+        "Play a patch live through JACK (or PipeWire's JACK layer), one port per "
+        "recorded pin");
+    play->add_option("PATCH", settings.play.patch, "The patch file; - reads it from stdin")
+        ->type_name("")
+        ->required();
+    play->add_option("--connect", settings.play.connect,
+                     "Connect the play ports, in turn, to PORT (repeatable), e.g. "
+                     "system:playback_1")
+        ->type_name("PORT");
+    play->add_option("--duration", settings.play.duration,
+                     "Stop after S seconds (default: the patch's duration)")
+        ->type_name("S")
+        ->check(kSeconds);
+    addPatchOptions(*play, settings, settings.play.quiet);
+
+    for (CLI::App* command : {list, info, check, render, play}) command->allow_extras();
     // Set last, so that the commands' own help does not repeat it.
     app.footer("Run module-host COMMAND --help for a command's options.");
 
@@ -158,24 +189,25 @@ int main(int argc, char** argv) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
         std::string where;
-        for (CLI::App* command : {list, info, check, render})
+        for (CLI::App* command : {list, info, check, render, play})
             if (command->parsed()) where = command->get_name() + ": ";
         std::fprintf(stderr, "module-host: %s%s\n", where.c_str(), error.what());
         return kCommandLineFault;
     }
 
     CLI::App* chosen = nullptr;
-    for (CLI::App* command : {list, info, check, render})
+    for (CLI::App* command : {list, info, check, render, play})
         if (command->parsed()) chosen = command;
     if (chosen == nullptr) {
         std::vector<std::string> words = app.remaining();
         if (!words.empty() && words.front()[0] != '-') {
             std::string word = words.front();
-            std::fprintf(stderr,
-                         "module-host: unknown command \"%s\"%s; the commands are list, info, "
-                         "check and render\n",
-                         word.c_str(),
-                         patch::didYouMean(word, {"list", "info", "check", "render"}).c_str());
+            std::fprintf(
+                stderr,
+                "module-host: unknown command \"%s\"%s; the commands are list, info, "
+                "check, render and play\n",
+                word.c_str(),
+                patch::didYouMean(word, {"list", "info", "check", "render", "play"}).c_str());
         } else {
             reportLeftovers(app, nullptr);
             std::fprintf(stderr, "module-host: no command given; module-host --help lists them\n");
@@ -193,7 +225,8 @@ int main(int argc, char** argv) {
         if (chosen == list) return cli::runList(search);
         if (chosen == info) return cli::runInfo(settings.plugin, settings.json, search);
         if (chosen == check) return cli::runCheck(settings.check, search);
-        return cli::runRender(settings.render, search);
+        if (chosen == render) return cli::runRender(settings.render, search);
+        return cli::runPlay(settings.play, search);
     } catch (const std::filesystem::filesystem_error& error) {
         std::fprintf(stderr, "module-host: %s: %s\n", error.path1().string().c_str(),
                      error.code().message().c_str());

@@ -20,12 +20,16 @@ LoadedPatch loadPatch(const std::string& argument, const PluginSearch& search,
         loaded.patch = patch::readPatchFile(argument);
     }
     if (adjust) adjust(loaded.patch);
-    std::filesystem::path folder = std::filesystem::absolute(loaded.patch.file).parent_path();
-    loaded.bound = patch::bindPatch(loaded.patch, [&](const std::string& name) {
+    loaded.bound = bindLoadedPatch(loaded.patch, search);
+    return loaded;
+}
+
+patch::BoundPatch bindLoadedPatch(const patch::Patch& patch, const PluginSearch& search) {
+    std::filesystem::path folder = std::filesystem::absolute(patch.file).parent_path();
+    return patch::bindPatch(patch, [&](const std::string& name) {
         return std::make_shared<const patch::LoadedPlugin>(
             search.findForPatch(name, folder).string());
     });
-    return loaded;
 }
 
 std::string patchName(const patch::Patch& patch) {

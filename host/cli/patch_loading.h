@@ -22,6 +22,9 @@ struct LoadedPatch {
 LoadedPatch loadPatch(const std::string& argument, const PluginSearch& search,
                       const std::function<void(patch::Patch&)>& adjust = nullptr);
 
+// Binds a patch read before anew, after a change to its settings (another sample rate).
+patch::BoundPatch bindLoadedPatch(const patch::Patch& patch, const PluginSearch& search);
+
 // The name of the patch in messages: its file name, or "<stdin>".
 std::string patchName(const patch::Patch& patch);
 

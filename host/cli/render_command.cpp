@@ -80,13 +80,7 @@ int runRender(const RenderOptions& options, const PluginSearch& search) {
             throw patch::PatchError(patchName(read), error.what());
         }
     });
-    // A faulty Function text may be meant (a patch that shows what the module does with it),
-    // so it is rendered all the same.
-    std::vector<patch::FunctionTextCheck> checks =
-        patch::checkFunctionTexts(loaded.patch, loaded.bound);
-    if (!options.quiet)
-        printFunctionTextProblems(stderr, "module-host: warning: " + patchName(loaded.patch) + ": ",
-                                  checks);
+    std::vector<patch::FunctionTextCheck> checks = warnAboutFunctionTexts(loaded, options.quiet);
     patch::RenderResult result;
     {
         ProgressBar progress(loaded.bound.sampleCount, loaded.bound.sampleRate, !options.quiet);

@@ -2,6 +2,8 @@
 // captured, in a scratch folder of its own.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -25,6 +27,14 @@ ToolRun runModuleHost(const std::vector<std::string>& arguments,
 ToolRun runModuleHostInterrupted(const std::vector<std::string>& arguments,
                                  const std::filesystem::path& folder, int signalNumber,
                                  std::chrono::milliseconds after);
+
+// The same in two steps, for a run the test acts on while it goes: starts module-host with
+// `environment` ("NAME=value" entries) put before the test's own, and waits for it to end.
+pid_t startModuleHost(const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder,
+                      const std::vector<std::string>& environment,
+                      const std::string& standardInput = "");
+ToolRun finishModuleHost(pid_t child, const std::filesystem::path& folder);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchFolder {
