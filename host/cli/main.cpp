@@ -75,6 +75,16 @@ void addPatchOptions(CLI::App& command, Settings& settings, bool& quiet) {
     command.add_flag("-q,--quiet", quiet, "Print nothing but failures");
 }
 
+// A command that runs one patch, named as its one positional argument.
+CLI::App* addRunCommand(CLI::App& app, const std::string& name, const std::string& description,
+                        std::string& patch) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command->add_option("PATCH", patch, "The patch file; - reads it from stdin")
+        ->type_name("")
+        ->required();
+    return command;
+}
+
 // Every argument the command line could not place, one line each. False when there was any.
 bool reportLeftovers(const CLI::App& app, const CLI::App* command) {
     std::vector<std::string> leftovers = app.remaining();
@@ -127,13 +137,11 @@ int main(int argc, char** argv) {
     check->add_option("--text", settings.check.text, "Check this one Function text");
     addPatchOptions(*check, settings, settings.check.quiet);
 
-    CLI::App* render = app.add_subcommand(
-        "render",
+    CLI::App* render = addRunCommand(
+        app, "render",
         "Run a patch into its audio files (PATCH-NAME.wav by default), a scope picture "
-        "PATCH-NAME.svg (and .csv) and print a summary");
-    render->add_option("PATCH", settings.render.patch, "The patch file; - reads it from stdin")
-        ->type_name("")
-        ->required();
+        "PATCH-NAME.svg (and .csv) and print a summary",
+        settings.render.patch);
     render->add_option("--out", settings.render.outFolder, "Write into DIR (default: here)")
         ->type_name("DIR")
         ->check(kOutFolder);
@@ -158,13 +166,10 @@ int main(int argc, char** argv) {
                      "Print the summary as JSON instead of tables");
     addPatchOptions(*render, settings, settings.render.quiet);
 
-    CLI::App* play = app.add_subcommand(
-        "play",
-        "Play a patch live through JACK (or PipeWire's JACK layer), one port per "
-        "recorded pin");
-    play->add_option("PATCH", settings.play.patch, "The patch file; - reads it from stdin")
-        ->type_name("")
-        ->required();
+    CLI::App* play = addRunCommand(app, "play",
+                                   "Play a patch live through JACK (or PipeWire's JACK layer), one "
+                                   "port per recorded pin",
+                                   settings.play.patch);
     play->add_option("--connect", settings.play.connect,
                      "Connect the play ports, in turn, to PORT (repeatable), e.g. "
                      "system:playback_1")
