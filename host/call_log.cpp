@@ -20,6 +20,17 @@ std::vector<HostCall> CallLog::all() const {
     return calls_;
 }
 
+void CallLog::takeAll(std::vector<HostCall>& calls) {
+    calls.clear();
+    std::lock_guard lock(mutex_);
+    calls_.swap(calls);
+}
+
+void CallLog::reserve(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    calls_.reserve(count);
+}
+
 std::vector<HostCall> CallLog::with(host_protocol::HostOpcode opcode) const {
     std::lock_guard lock(mutex_);
     std::vector<HostCall> matching;

@@ -29,6 +29,11 @@ class CallLog {
 
     // Copies, so the caller may keep them while the instance goes on running.
     std::vector<HostCall> all() const;
+
+    // Moves the calls into `calls` and leaves the log empty, trading storage so that neither
+    // side allocates once both have room: for a host that reads them while audio runs.
+    void takeAll(std::vector<HostCall>& calls);
+    void reserve(std::size_t count);
     std::vector<HostCall> with(host_protocol::HostOpcode opcode) const;
     std::size_t count(host_protocol::HostOpcode opcode) const;
 

@@ -35,11 +35,28 @@ struct RenderOptions {
     bool writeCsv = false;
     bool jsonSummary = false;
     bool quiet = false;
+    std::vector<std::string> audio;      // FILE:PIN,PIN[:FORMAT[:GAIN]], in place of the patch's
+    std::string scopeFormat = "svg";     // svg, png or pdf
+    std::optional<double> from, to;      // seconds, in place of the patch's scope window
+    std::vector<std::string> scopePins;  // "inst.Pin", in place of the patch's scope pins
 };
 
-// module-host render PATCH: runs the patch, writes <stem>.wav and <stem>.svg (and <stem>.csv)
-// into the out folder and prints a summary; the Function texts' problems go to stderr as
-// warnings. Nothing is written when the patch is faulty.
+// module-host render PATCH: runs the patch, writes its audio outputs (by default <stem>.wav),
+// the scope picture <stem>.svg|png|pdf (and <stem>.csv) into the out folder and prints a summary;
+// the Function texts' problems go to stderr as warnings. Nothing is written when the patch is
+// faulty, and a failed or interrupted render leaves the previous files as they were.
 int runRender(const RenderOptions& options, const PluginSearch& search);
+
+struct PlayOptions {
+    std::string patch;                 // a file, or "-" for standard input
+    std::vector<std::string> connect;  // the ports to connect the play ports to, in turn
+    std::optional<double> duration;    // seconds; the patch's own duration when not given
+    bool quiet = false;
+};
+
+// module-host play PATCH: runs the patch live as a JACK client named after the patch, one output
+// port per recorded pin, at the server's sample rate and block size, until the patch's end,
+// the duration or Ctrl-C (exit status 130). 1 when no server runs.
+int runPlay(const PlayOptions& options, const PluginSearch& search);
 
 }  // namespace cli

@@ -18,4 +18,14 @@ size_t printFunctionTextProblems(FILE* out, const std::string& heading,
     return count;
 }
 
+std::vector<patch::FunctionTextCheck> warnAboutFunctionTexts(const LoadedPatch& loaded,
+                                                             bool quiet) {
+    std::vector<patch::FunctionTextCheck> checks =
+        patch::checkFunctionTexts(loaded.patch, loaded.bound);
+    if (!quiet)
+        printFunctionTextProblems(stderr, "module-host: warning: " + patchName(loaded.patch) + ": ",
+                                  checks);
+    return checks;
+}
+
 }  // namespace cli

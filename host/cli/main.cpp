@@ -1,7 +1,9 @@
 // module-host: loads the plug-ins through their real exports, patches them together and renders
 // them, so that a patch can be tried and checked without the host application.
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,7 @@ struct Settings {
     bool json = false;
     cli::CheckOptions check;
     cli::RenderOptions render;
+    cli::PlayOptions play;
 };
 
 const CLI::Validator kExistingFolder(
@@ -44,6 +47,16 @@ const CLI::Validator kOutFolder(
     },
     "");
 
+const CLI::Validator kSeconds(
+    [](std::string& seconds) -> std::string {
+        char* end = nullptr;
+        double value = std::strtod(seconds.c_str(), &end);
+        if (end == seconds.c_str() || *end != '\0' || !(value > 0.0) || !std::isfinite(value))
+            return "needs a number of seconds above 0, not \"" + seconds + "\"";
+        return "";
+    },
+    "");
+
 void addPluginFolders(CLI::App& command, Settings& settings) {
     command
         .add_option("--plugins", settings.pluginFolders,
@@ -60,6 +73,16 @@ void addPatchOptions(CLI::App& command, Settings& settings, bool& quiet) {
                      "code, so by default a patch loads them only from its own folder and the "
                      "--plugins folders");
     command.add_flag("-q,--quiet", quiet, "Print nothing but failures");
+}
+
+// A command that runs one patch, named as its one positional argument.
+CLI::App* addRunCommand(CLI::App& app, const std::string& name, const std::string& description,
+                        std::string& patch) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command->add_option("PATCH", patch, "The patch file; - reads it from stdin")
+        ->type_name("")
+        ->required();
+    return command;
 }
 
 // Every argument the command line could not place, one line each. False when there was any.
@@ -87,7 +110,8 @@ int main(int argc, char** argv) {
     Settings settings;
     CLI::App app(
         "Loads the Dalt/Kesh plug-ins through their real exports, shows them, checks "
-        "patches and renders them to WAV, SVG and CSV files.",
+        "patches and renders them to audio files, scope pictures and CSV files or plays them "
+        "live.",
         "module-host");
     app.set_version_flag("--version", "module-host " MODULE_HOST_VERSION);
     app.allow_extras();
@@ -113,20 +137,50 @@ int main(int argc, char** argv) {
     check->add_option("--text", settings.check.text, "Check this one Function text");
     addPatchOptions(*check, settings, settings.check.quiet);
 
-    CLI::App* render = app.add_subcommand(
-        "render", "Run a patch into PATCH-NAME.wav and .svg (and .csv) and print a summary");
-    render->add_option("PATCH", settings.render.patch, "The patch file; - reads it from stdin")
-        ->type_name("")
-        ->required();
+    CLI::App* render = addRunCommand(
+        app, "render",
+        "Run a patch into its audio files (PATCH-NAME.wav by default), a scope picture "
+        "PATCH-NAME.svg (and .csv) and print a summary",
+        settings.render.patch);
     render->add_option("--out", settings.render.outFolder, "Write into DIR (default: here)")
         ->type_name("DIR")
         ->check(kOutFolder);
     render->add_flag("--csv", settings.render.writeCsv, "Also write PATCH-NAME.csv (volts)");
+    render
+        ->add_option("--audio", settings.render.audio,
+                     "Write an audio file of these pins, in place of the patch's outputs "
+                     "(repeatable); FORMAT float32, pcm16 or pcm24, GAIN decibels or normalize")
+        ->type_name("FILE:PIN,PIN[:FORMAT[:GAIN]]");
+    render->add_option("--scope", settings.render.scopeFormat, "The scope picture's format")
+        ->type_name("svg|png|pdf")
+        ->check(CLI::IsMember({"svg", "png", "pdf"}));
+    render->add_option("--from", settings.render.from, "The scope shows from this second on")
+        ->type_name("SECONDS");
+    render->add_option("--to", settings.render.to, "The scope shows up to this second")
+        ->type_name("SECONDS");
+    render
+        ->add_option("--scope-pin", settings.render.scopePins,
+                     "Show this recorded pin in the scope (repeatable; default: every one)")
+        ->type_name("INST.PIN");
     render->add_flag("--json-summary", settings.render.jsonSummary,
                      "Print the summary as JSON instead of tables");
     addPatchOptions(*render, settings, settings.render.quiet);
 
-    for (CLI::App* command : {list, info, check, render}) command->allow_extras();
+    CLI::App* play = addRunCommand(app, "play",
+                                   "Play a patch live through JACK (or PipeWire's JACK layer), one "
+                                   "port per recorded pin",
+                                   settings.play.patch);
+    play->add_option("--connect", settings.play.connect,
+                     "Connect the play ports, in turn, to PORT (repeatable), e.g. "
+                     "system:playback_1")
+        ->type_name("PORT");
+    play->add_option("--duration", settings.play.duration,
+                     "Stop after S seconds (default: the patch's duration)")
+        ->type_name("S")
+        ->check(kSeconds);
+    addPatchOptions(*play, settings, settings.play.quiet);
+
+    for (CLI::App* command : {list, info, check, render, play}) command->allow_extras();
     // Set last, so that the commands' own help does not repeat it.
     app.footer("Run module-host COMMAND --help for a command's options.");
 
@@ -140,24 +194,25 @@ int main(int argc, char** argv) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
         std::string where;
-        for (CLI::App* command : {list, info, check, render})
+        for (CLI::App* command : {list, info, check, render, play})
             if (command->parsed()) where = command->get_name() + ": ";
         std::fprintf(stderr, "module-host: %s%s\n", where.c_str(), error.what());
         return kCommandLineFault;
     }
 
     CLI::App* chosen = nullptr;
-    for (CLI::App* command : {list, info, check, render})
+    for (CLI::App* command : {list, info, check, render, play})
         if (command->parsed()) chosen = command;
     if (chosen == nullptr) {
         std::vector<std::string> words = app.remaining();
         if (!words.empty() && words.front()[0] != '-') {
             std::string word = words.front();
-            std::fprintf(stderr,
-                         "module-host: unknown command \"%s\"%s; the commands are list, info, "
-                         "check and render\n",
-                         word.c_str(),
-                         patch::didYouMean(word, {"list", "info", "check", "render"}).c_str());
+            std::fprintf(
+                stderr,
+                "module-host: unknown command \"%s\"%s; the commands are list, info, "
+                "check, render and play\n",
+                word.c_str(),
+                patch::didYouMean(word, {"list", "info", "check", "render", "play"}).c_str());
         } else {
             reportLeftovers(app, nullptr);
             std::fprintf(stderr, "module-host: no command given; module-host --help lists them\n");
@@ -175,7 +230,8 @@ int main(int argc, char** argv) {
         if (chosen == list) return cli::runList(search);
         if (chosen == info) return cli::runInfo(settings.plugin, settings.json, search);
         if (chosen == check) return cli::runCheck(settings.check, search);
-        return cli::runRender(settings.render, search);
+        if (chosen == render) return cli::runRender(settings.render, search);
+        return cli::runPlay(settings.play, search);
     } catch (const std::filesystem::filesystem_error& error) {
         std::fprintf(stderr, "module-host: %s: %s\n", error.path1().string().c_str(),
                      error.code().message().c_str());

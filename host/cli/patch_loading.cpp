@@ -10,7 +10,8 @@
 
 namespace cli {
 
-LoadedPatch loadPatch(const std::string& argument, const PluginSearch& search) {
+LoadedPatch loadPatch(const std::string& argument, const PluginSearch& search,
+                      const std::function<void(patch::Patch&)>& adjust) {
     LoadedPatch loaded;
     if (argument == "-") {
         std::string text(std::istreambuf_iterator<char>(std::cin), {});
@@ -18,12 +19,17 @@ LoadedPatch loadPatch(const std::string& argument, const PluginSearch& search) {
     } else {
         loaded.patch = patch::readPatchFile(argument);
     }
-    std::filesystem::path folder = std::filesystem::absolute(loaded.patch.file).parent_path();
-    loaded.bound = patch::bindPatch(loaded.patch, [&](const std::string& name) {
+    if (adjust) adjust(loaded.patch);
+    loaded.bound = bindLoadedPatch(loaded.patch, search);
+    return loaded;
+}
+
+patch::BoundPatch bindLoadedPatch(const patch::Patch& patch, const PluginSearch& search) {
+    std::filesystem::path folder = std::filesystem::absolute(patch.file).parent_path();
+    return patch::bindPatch(patch, [&](const std::string& name) {
         return std::make_shared<const patch::LoadedPlugin>(
             search.findForPatch(name, folder).string());
     });
-    return loaded;
 }
 
 std::string patchName(const patch::Patch& patch) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,7 +27,7 @@ enum class Waveform { Constant, Sine, Square, Saw, Noise, WavFile };
 struct GeneratorSpec {
     Waveform waveform = Waveform::Constant;
     double frequency = 0.0;      // hertz
-    double amplitude = 0.0;      // volts; for a constant, its level
+    double amplitude = 5.0;      // volts, peak; for a constant, its level (0 V unless given)
     double offset = 0.0;         // volts, added to every sample
     double phase = 0.0;          // cycles, 0 to 1, at sample 0
     uint32_t seed = 1;           // noise only
@@ -64,6 +65,27 @@ struct ChangeSpec {
     std::string where;
 };
 
+enum class SampleFormat { Float32, Pcm16, Pcm24 };
+
+// An audio file of the render: its channels are recorded pins, in stream values (1.0 = 10 V, so
+// 0 dBFS) times the gain.
+struct AudioOutputSpec {
+    std::string file;  // a plain file name, written into the out folder
+    std::vector<PinRef> pins;
+    SampleFormat format = SampleFormat::Float32;
+    double gainDb = 0.0;
+    bool normalize = false;  // scaled so that the loudest sample of all channels is at 0 dBFS
+    std::string where;
+};
+
+// What the scope picture shows: a time window in seconds and the pins (all recorded pins when
+// none are named).
+struct ScopeSpec {
+    double from = 0.0;
+    std::optional<double> to;
+    std::vector<PinRef> pins;
+};
+
 struct Patch {
     std::filesystem::path file;  // the patch file; its folder anchors relative paths
     double sampleRate = 44100.0;
@@ -72,7 +94,9 @@ struct Patch {
     std::vector<InstanceSpec> instances;  // in the order of the file
     std::vector<ConnectionSpec> connections;
     std::vector<ChangeSpec> changes;
-    std::vector<PinRef> record;
+    std::vector<PinRef> record;            // outputs' and the scope's pins are added to it
+    std::vector<AudioOutputSpec> outputs;  // none: one float file of every recorded pin
+    ScopeSpec scope;
 };
 
 }  // namespace patch

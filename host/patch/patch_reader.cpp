@@ -1,11 +1,12 @@
 #include "patch_reader.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -41,7 +42,7 @@ void requireArray(const Json& value, const std::string& where) {
 
 // A misspelt key would otherwise be ignored silently and the patch run with a default.
 void rejectUnknownKeys(const Json& object, const std::string& where,
-                       std::initializer_list<const char*> known) {
+                       const std::vector<const char*>& known) {
     for (const auto& item : object.items()) {
         bool found = false;
         for (const char* key : known) found = found || item.key() == key;
@@ -83,12 +84,19 @@ int64_t readInteger(const Json& value, const std::string& where, int64_t low, in
     return number;
 }
 
-PinRef readPinRef(const Json& value, const std::string& where) {
-    std::string text = readString(value, where);
+}  // namespace
+
+PinRef parsePinRef(const std::string& text, const std::string& where) {
     auto dot = text.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
         throw PatchError(where, "expected \"instance.pin\", found \"" + text + "\"");
     return PinRef{text.substr(0, dot), text.substr(dot + 1), where};
+}
+
+namespace {
+
+PinRef readPinRef(const Json& value, const std::string& where) {
+    return parsePinRef(readString(value, where), where);
 }
 
 Waveform readWaveform(const Json& value, const std::string& where) {
@@ -105,13 +113,30 @@ Waveform readWaveform(const Json& value, const std::string& where) {
                      "unknown signal \"" + name + "\" (constant, sine, square, saw, noise or wav)");
 }
 
+// The keys each signal takes beside "signal": any other is refused rather than ignored.
+std::vector<const char*> generatorKeys(Waveform waveform) {
+    switch (waveform) {
+        case Waveform::Constant:
+            return {"signal", "amplitude", "offset"};
+        case Waveform::Sine:
+        case Waveform::Square:
+        case Waveform::Saw:
+            return {"signal", "frequency", "amplitude", "offset", "phase"};
+        case Waveform::Noise:
+            return {"signal", "amplitude", "offset", "seed"};
+        case Waveform::WavFile:
+            break;
+    }
+    return {"signal", "file", "channel", "offset"};
+}
+
 GeneratorSpec readGenerator(const Json& object, const std::string& where,
                             const std::filesystem::path& baseDir) {
-    rejectUnknownKeys(
-        object, where,
-        {"signal", "frequency", "amplitude", "offset", "phase", "seed", "file", "channel"});
     GeneratorSpec generator;
     generator.waveform = readWaveform(required(object, "signal", where), member(where, "signal"));
+    rejectUnknownKeys(object, where, generatorKeys(generator.waveform));
+    // A constant's amplitude is its level, which stays at 0 V unless given.
+    if (generator.waveform == Waveform::Constant) generator.amplitude = 0.0;
     auto optionalNumber = [&](const char* key, double& field) {
         if (auto it = object.find(key); it != object.end())
             field = readNumber(*it, member(where, key));
@@ -184,6 +209,83 @@ ChangeSpec readChange(const Json& object, const std::string& where,
     return change;
 }
 
+SampleFormat readSampleFormat(const Json& value, const std::string& where) {
+    static constexpr struct {
+        const char* name;
+        SampleFormat format;
+    } kFormats[] = {{"float32", SampleFormat::Float32},
+                    {"pcm16", SampleFormat::Pcm16},
+                    {"pcm24", SampleFormat::Pcm24}};
+    std::string name = readString(value, where);
+    for (const auto& entry : kFormats)
+        if (name == entry.name) return entry.format;
+    throw PatchError(where, "unknown sample format \"" + name + "\" (float32, pcm16 or pcm24)");
+}
+
+std::vector<PinRef> readPinList(const Json& value, const std::string& where) {
+    requireArray(value, where);
+    if (value.empty()) throw PatchError(where, "names no pin");
+    std::vector<PinRef> pins;
+    for (size_t i = 0; i < value.size(); ++i)
+        pins.push_back(readPinRef(value[i], element(where, i)));
+    return pins;
+}
+
+AudioOutputSpec readAudioOutput(const Json& object, const std::string& where) {
+    requireObject(object, where);
+    rejectUnknownKeys(object, where, {"file", "pins", "format", "gain"});
+    AudioOutputSpec output;
+    output.where = where;
+    output.file = readString(required(object, "file", where), member(where, "file"));
+    // Written into the out folder and nowhere else.
+    std::filesystem::path name(output.file);
+    if (output.file.empty() || name.filename() != name || output.file == "." || output.file == "..")
+        throw PatchError(member(where, "file"),
+                         "expected a file name without a folder, found \"" + output.file + "\"");
+    output.pins = readPinList(required(object, "pins", where), member(where, "pins"));
+    if (auto it = object.find("format"); it != object.end())
+        output.format = readSampleFormat(*it, member(where, "format"));
+    if (auto it = object.find("gain"); it != object.end()) {
+        if (it->is_string() && it->get<std::string>() == "normalize")
+            output.normalize = true;
+        else if (it->is_number())
+            output.gainDb = readNumber(*it, member(where, "gain"));
+        else
+            throw PatchError(member(where, "gain"), "expected decibels or \"normalize\"");
+    }
+    return output;
+}
+
+ScopeSpec readScope(const Json& object, const std::string& where) {
+    requireObject(object, where);
+    rejectUnknownKeys(object, where, {"from", "to", "pins"});
+    ScopeSpec scope;
+    if (auto it = object.find("from"); it != object.end())
+        scope.from = readNumber(*it, member(where, "from"));
+    if (auto it = object.find("to"); it != object.end())
+        scope.to = readNumber(*it, member(where, "to"));
+    if (auto it = object.find("pins"); it != object.end())
+        scope.pins = readPinList(*it, member(where, "pins"));
+    return scope;
+}
+
+}  // namespace
+
+void checkScopeWindow(const ScopeSpec& scope, double duration) {
+    if (scope.from < 0.0 || scope.from >= duration)
+        throw PatchError("scope.from",
+                         "must lie from 0 up to the duration, " + std::to_string(duration) + " s");
+    if (scope.to && (*scope.to <= scope.from || *scope.to > duration))
+        throw PatchError("scope.to", "must lie after scope.from and within the duration, " +
+                                         std::to_string(duration) + " s");
+}
+
+namespace {
+
+bool sameNames(const PinRef& a, const PinRef& b) {
+    return a.instance == b.instance && a.pin == b.pin;
+}
+
 // Where the parser stands, as a place in the patch ("instances.clk.pins.Freq", "changes[2].at"),
 // followed through the parser's events: a fault that nlohmann reports without a position (a
 // number too large) is then still named by its place.
@@ -198,6 +300,9 @@ class JsonPlace {
                 break;
             case Event::key:
                 levels_.back().key = parsed.get<std::string>();
+                // nlohmann keeps the last of two equal keys; the first would be lost unseen.
+                if (!levels_.back().keys.insert(levels_.back().key).second)
+                    throw PatchError(text(), "the key appears twice in this object");
                 break;
             case Event::object_end:
             case Event::array_end:
@@ -219,8 +324,9 @@ class JsonPlace {
   private:
     struct Level {
         bool array;
-        std::string key;  // in an object: the key of the value being read
-        size_t index;     // in an array: the index of the value being read
+        std::string key;                  // in an object: the key of the value being read
+        size_t index;                     // in an array: the index of the value being read
+        std::set<std::string> keys = {};  // in an object: the keys read so far
     };
     std::vector<Level> levels_;
 };
@@ -262,6 +368,8 @@ Patch parsePatch(const std::string& text, const std::filesystem::path& file) {
     } catch (const nlohmann::json::parse_error& error) {
         throw PatchError(name + ": " + lineAndColumn(text, error.byte),
                          "malformed JSON: " + parseDetail(error));
+    } catch (const PatchError& error) {
+        throw PatchError(name, error.what());
     } catch (const nlohmann::json::out_of_range& error) {
         // The one such fault of parsing: a number beyond the range of a double.
         throw PatchError(name + (place.text().empty() ? "" : ": " + place.text()),
@@ -271,7 +379,7 @@ Patch parsePatch(const std::string& text, const std::filesystem::path& file) {
         requireObject(root, "");
         rejectUnknownKeys(root, "",
                           {"sampleRate", "blockSize", "duration", "instances", "connections",
-                           "changes", "record"});
+                           "changes", "record", "outputs", "scope"});
         std::filesystem::path baseDir = file.parent_path();
         Patch patch;
         patch.file = file;
@@ -303,15 +411,66 @@ Patch parsePatch(const std::string& text, const std::filesystem::path& file) {
             for (size_t i = 0; i < it->size(); ++i)
                 patch.changes.push_back(readChange((*it)[i], element("changes", i), baseDir));
         }
-        const Json& record = required(root, "record", "");
-        requireArray(record, "record");
-        if (record.empty()) throw PatchError("record", "names no pin to record");
-        for (size_t i = 0; i < record.size(); ++i)
-            patch.record.push_back(readPinRef(record[i], element("record", i)));
+        if (auto it = root.find("outputs"); it != root.end()) {
+            requireArray(*it, "outputs");
+            for (size_t i = 0; i < it->size(); ++i)
+                patch.outputs.push_back(readAudioOutput((*it)[i], element("outputs", i)));
+        }
+        if (auto it = root.find("scope"); it != root.end()) patch.scope = readScope(*it, "scope");
+        checkScopeWindow(patch.scope, patch.duration);
+        // Outputs name the pins they record, so a patch with outputs needs no record list.
+        auto record = root.find("record");
+        if (record == root.end() && patch.outputs.empty()) throw PatchError("record", "missing");
+        if (record != root.end()) patch.record = readPinList(*record, "record");
+        recordShownPins(patch);
         return patch;
     } catch (const PatchError& error) {
         throw PatchError(name, error.what());
     }
+}
+
+void recordShownPins(Patch& patch) {
+    auto add = [&](const PinRef& pin) {
+        for (const PinRef& recorded : patch.record)
+            if (sameNames(recorded, pin)) return;
+        patch.record.push_back(pin);
+    };
+    for (const AudioOutputSpec& output : patch.outputs)
+        for (const PinRef& pin : output.pins) add(pin);
+    for (const PinRef& pin : patch.scope.pins) add(pin);
+}
+
+AudioOutputSpec parseAudioOption(const std::string& text) {
+    // FILE:PIN,PIN[:FORMAT[:GAIN]]
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    const std::string where = "--audio " + text;
+    if (parts.size() < 2 || parts.size() > 4)
+        throw PatchError(where, "expected FILE:PIN,PIN[:FORMAT[:GAIN]]");
+    Json object = Json::object();
+    object["file"] = parts[0];
+    object["pins"] = Json::array();
+    for (size_t start = 0;;) {
+        size_t comma = parts[1].find(',', start);
+        object["pins"].push_back(parts[1].substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (parts.size() > 2) object["format"] = parts[2];
+    if (parts.size() > 3) {
+        char* end = nullptr;
+        double decibels = std::strtod(parts[3].c_str(), &end);
+        if (!parts[3].empty() && *end == '\0')
+            object["gain"] = decibels;
+        else
+            object["gain"] = parts[3];
+    }
+    return readAudioOutput(object, where);
 }
 
 Patch readPatchFile(const std::filesystem::path& file) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -39,57 +38,60 @@ int32_t eventValue(const std::optional<InputValue>& value) {
 }
 
 // What feeds one unconnected stream input: a constant or a generator, switched at timed changes.
+// Every generator is made before the patch runs (a WAV signal reads its file then), so that a
+// switch allocates, frees and reads nothing.
 class StreamSource {
   public:
     StreamSource(const InputValue& value, double sampleRate) : sampleRate_(sampleRate) {
-        select(value);
+        stretches_.push_back(stretch(0, value));
     }
 
     void scheduleChange(uint64_t sample, const InputValue& value) {
-        changes_.push_back({sample, value});
+        stretches_.push_back(stretch(sample, value));
     }
 
     void fill(std::span<float> buffer, uint64_t blockStart, int32_t count) {
         int32_t position = 0;
         while (position < count) {
             int32_t end = count;
-            if (!changes_.empty() && changes_.front().sample < blockStart + uint64_t(count))
-                end = int32_t(std::max(changes_.front().sample, blockStart) - blockStart);
+            if (current_ + 1 < stretches_.size() &&
+                stretches_[current_ + 1].from < blockStart + uint64_t(count))
+                end = int32_t(std::max(stretches_[current_ + 1].from, blockStart) - blockStart);
             write(buffer.subspan(size_t(position)), blockStart + uint64_t(position),
                   end - position);
             position = end;
-            if (position < count) {
-                select(changes_.front().value);
-                changes_.pop_front();
-            }
+            if (position < count) ++current_;
         }
     }
 
   private:
-    struct Change {
-        uint64_t sample;
-        InputValue value;
+    // The input from sample `from` on, until the next stretch.
+    struct Stretch {
+        uint64_t from;
+        float constant = 0.0f;
+        std::unique_ptr<SignalGenerator> generator;
     };
 
-    void select(const InputValue& value) {
-        generator_.reset();
+    Stretch stretch(uint64_t from, const InputValue& value) {
+        Stretch made{from, 0.0f, nullptr};
         if (const auto* generator = std::get_if<GeneratorSpec>(&value))
-            generator_ = std::make_unique<SignalGenerator>(*generator, sampleRate_, "");
+            made.generator = std::make_unique<SignalGenerator>(*generator, sampleRate_, "");
         else if (const auto* volts = std::get_if<StreamVolts>(&value))
-            constant_ = streamValue(volts->volts);
+            made.constant = streamValue(volts->volts);
+        return made;
     }
 
     void write(std::span<float> out, uint64_t first, int32_t count) {
-        if (generator_)
-            generator_->fill(out.data(), first, count);
+        const Stretch& now = stretches_[current_];
+        if (now.generator)
+            now.generator->fill(out.data(), first, count);
         else
-            std::fill_n(out.begin(), count, constant_);
+            std::fill_n(out.begin(), count, now.constant);
     }
 
     double sampleRate_;
-    float constant_ = 0.0f;
-    std::unique_ptr<SignalGenerator> generator_;
-    std::deque<Change> changes_;
+    std::vector<Stretch> stretches_;  // by sample
+    size_t current_ = 0;
 };
 
 class RunningInstance {
@@ -101,6 +103,11 @@ class RunningInstance {
         module_->setSampleRate(float(patch.sampleRate));
         module_->setBlockSize(patch.blockSize);
         sources_.resize(description().pins.size());
+        // Room for the statuses that arrive while the patch runs, made before it runs.
+        pending_.reserve(patch.changes.size() + 16 * description().pins.size());
+        due_.reserve(pending_.capacity());
+        calls_.reserve(pending_.capacity());
+        module_->calls().reserve(pending_.capacity());
         for (const PinDescription& pin : description().pins) {
             if (!pin.isInput() || bound.connected[size_t(pin.index)]) continue;
             const InputValue& value = bound.initialValues[size_t(pin.index)];
@@ -127,9 +134,8 @@ class RunningInstance {
 
     template <class Forward>
     void collectCalls(Forward& forward) {
-        std::vector<host::HostCall> calls = module_->calls().all();
-        module_->calls().clear();
-        for (const host::HostCall& call : calls) {
+        module_->calls().takeAll(calls_);
+        for (const host::HostCall& call : calls_) {
             if (call.opcode == int32_t(HostOpcode::TransmitStatus)) {
                 ++report_.statusReports;
                 forward(call.index, PinStatus(call.value), uint64_t(uint32_t(call.data)));
@@ -165,15 +171,15 @@ class RunningInstance {
     void runBlock(uint64_t blockStart, int32_t count, Forward&& forward) {
         blockStart_ = blockStart;
         uint64_t blockEnd = blockStart + uint64_t(count);
-        std::vector<PendingEvent> due;
+        due_.clear();
         while (!pending_.empty() && pending_.front().sample < blockEnd) {
-            due.push_back(std::move(pending_.front()));
+            due_.push_back(std::move(pending_.front()));
             pending_.erase(pending_.begin());
         }
         if (twoExport_)
-            runTwoExportBlock(blockEnd, due, forward);
+            runTwoExportBlock(blockEnd, due_, forward);
         else
-            runSingleExportBlock(blockEnd, due, forward);
+            runSingleExportBlock(blockEnd, due_, forward);
     }
 
   private:
@@ -290,15 +296,21 @@ class RunningInstance {
     InstanceReport report_;
     std::vector<std::optional<StreamSource>> sources_;
     std::vector<PendingEvent> pending_;
+    std::vector<PendingEvent> due_;      // kept from block to block, so that a block allocates none
+    std::vector<host::HostCall> calls_;  // the same for the module's host calls
     uint64_t blockStart_ = 0;
     bool asleep_ = false;
     bool sleepRequested_ = false;
     std::vector<float> heldValues_;
 };
 
+}  // namespace
+
 class PatchRun {
   public:
-    explicit PatchRun(const BoundPatch& patch) : patch_(patch) {
+    // A run that keeps no recording hands each block's recorded samples to its caller instead
+    // (a live player), so that a long run needs no memory for all of it.
+    PatchRun(const BoundPatch& patch, bool keepRecording) : patch_(patch) {
         for (const BoundInstance& instance : patch.instances)
             instances_.push_back(std::make_unique<RunningInstance>(instance, patch));
         for (const BoundChange& change : patch.changes)
@@ -307,7 +319,7 @@ class PatchRun {
         result_.recording.sampleCount = patch.sampleCount;
         for (const BoundRecord& record : patch.record)
             result_.recording.pins.push_back(
-                {record.name, std::vector<float>(size_t(patch.sampleCount))});
+                {record.name, std::vector<float>(keepRecording ? size_t(patch.sampleCount) : 0)});
         for (const BoundChange& change : patch.changes)
             result_.recording.markers.push_back({change.sample, change.label});
     }
@@ -323,18 +335,37 @@ class PatchRun {
         };
     }
 
-    RenderResult run() {
+    RenderResult run(const std::function<void(uint64_t)>& progress) {
+        open();
+        for (uint64_t start = 0; start < patch_.sampleCount; start += uint64_t(patch_.blockSize)) {
+            int32_t count =
+                int32_t(std::min<uint64_t>(uint64_t(patch_.blockSize), patch_.sampleCount - start));
+            runBlock(start, count);
+            if (progress) progress(start + uint64_t(count));
+        }
+        return close();
+    }
+
+    void open() {
         for (size_t i = 0; i < instances_.size(); ++i) {
             instances_[i]->open();
             // Statuses reported at open hold from sample 0 on.
             auto forward = forwarder(i, 0);
             instances_[i]->collectCalls(forward);
         }
-        for (uint64_t start = 0; start < patch_.sampleCount; start += uint64_t(patch_.blockSize)) {
-            int32_t count =
-                int32_t(std::min<uint64_t>(uint64_t(patch_.blockSize), patch_.sampleCount - start));
-            for (size_t i = 0; i < instances_.size(); ++i) runInstanceBlock(i, start, count);
-        }
+    }
+
+    void runBlock(uint64_t start, int32_t count) {
+        for (size_t i = 0; i < instances_.size(); ++i) runInstanceBlock(i, start, count);
+    }
+
+    // The samples of recorded pin `record` in the block just run.
+    std::span<const float> recordedBlock(size_t record, int32_t count) {
+        const BoundPin& pin = patch_.record[record].pin;
+        return instances_[pin.instance]->module().buffer(pin.pin).first(size_t(count));
+    }
+
+    RenderResult close() {
         for (auto& instance : instances_) {
             instance->close();
             result_.instances.push_back(instance->report());
@@ -357,7 +388,7 @@ class PatchRun {
         instance.runBlock(start, count, forward);
         for (size_t r = 0; r < patch_.record.size(); ++r) {
             const BoundPin& pin = patch_.record[r].pin;
-            if (pin.instance != index) continue;
+            if (pin.instance != index || result_.recording.pins[r].samples.empty()) continue;
             std::span<float> buffer = instance.module().buffer(pin.pin);
             std::copy_n(buffer.begin(), count,
                         result_.recording.pins[r].samples.begin() + ptrdiff_t(start));
@@ -369,10 +400,32 @@ class PatchRun {
     RenderResult result_;
 };
 
-}  // namespace
+RenderResult renderPatch(const BoundPatch& patch, const std::function<void(uint64_t)>& progress) {
+    return PatchRun(patch, true).run(progress);
+}
 
-RenderResult renderPatch(const BoundPatch& patch) {
-    return PatchRun(patch).run();
+PatchPlayer::PatchPlayer(const BoundPatch& patch)
+    : patch_(patch), run_(std::make_unique<PatchRun>(patch, false)) {}
+
+PatchPlayer::~PatchPlayer() = default;
+
+void PatchPlayer::open() {
+    run_->open();
+}
+
+int32_t PatchPlayer::runBlock(std::span<float* const> outputs, int32_t count) {
+    count = int32_t(std::min<uint64_t>(uint64_t(count), patch_.sampleCount - position_));
+    count = std::min(count, patch_.blockSize);
+    if (count <= 0) return 0;
+    run_->runBlock(position_, count);
+    for (size_t r = 0; r < outputs.size() && r < patch_.record.size(); ++r)
+        std::ranges::copy(run_->recordedBlock(r, count), outputs[r]);
+    position_ += uint64_t(count);
+    return count;
+}
+
+std::vector<InstanceReport> PatchPlayer::close() {
+    return run_->close().instances;
 }
 
 }  // namespace patch

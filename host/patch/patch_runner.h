@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,39 @@ struct RenderResult {
 
 // Throws host::LoadError when a plug-in refuses to create an instance, PatchError when a signal
 // file cannot be read.
-RenderResult renderPatch(const BoundPatch& patch);
+// `progress`, when given, hears the number of samples rendered after every block.
+RenderResult renderPatch(const BoundPatch& patch,
+                         const std::function<void(uint64_t)>& progress = nullptr);
+
+class PatchRun;
+
+// The same run driven block by block from outside, for a live audio callback: the caller asks
+// for each block and gets the recorded pins' samples instead of a recording.
+class PatchPlayer {
+  public:
+    // Creates every instance. Throws as renderPatch does.
+    explicit PatchPlayer(const BoundPatch& patch);
+    ~PatchPlayer();
+    PatchPlayer(const PatchPlayer&) = delete;
+    PatchPlayer& operator=(const PatchPlayer&) = delete;
+
+    // Opens every instance. Before the first block.
+    void open();
+
+    // Runs the next samples, at most `count` and the block size, and copies recorded pin r's
+    // samples to outputs[r]. Returns how many samples ran: 0 once the patch has ended. Allocates
+    // nothing for the samples; called from the audio thread.
+    int32_t runBlock(std::span<float* const> outputs, int32_t count);
+
+    uint64_t position() const { return position_; }
+
+    // Closes every instance; their reports in processing order.
+    std::vector<InstanceReport> close();
+
+  private:
+    const BoundPatch& patch_;
+    std::unique_ptr<PatchRun> run_;
+    uint64_t position_ = 0;
+};
 
 }  // namespace patch

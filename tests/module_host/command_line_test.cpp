@@ -21,19 +21,24 @@ struct BadCommandLine {
 const BadCommandLine kBadCommandLines[] = {
     {"NoCommand", {}, 2, "module-host: no command given; module-host --help lists them\n"},
     {"UnknownCommand",
-     {"play", "patch.json"},
+     {"stream", "patch.json"},
      2,
-     "module-host: unknown command \"play\"; the commands are list, info, check and render\n"},
+     "module-host: unknown command \"stream\"; the commands are list, info, check, render and "
+     "play\n"},
     {"MisspeltCommand",
      {"rendr", "patch.json"},
      2,
      "module-host: unknown command \"rendr\" (did you mean \"render\"?); the commands are list, "
-     "info, check and render\n"},
+     "info, check, render and play\n"},
     {"EveryUnknownOption",
      {"render", "patch.json", "--frobnicate", "--speed=2"},
      2,
      "module-host: render: unknown option --frobnicate\n"
      "module-host: render: unknown option --speed\n"},
+    {"PlayDurationNotAboveZero",
+     {"play", "patch.json", "--duration", "0"},
+     2,
+     "module-host: play: --duration: needs a number of seconds above 0, not \"0\"\n"},
     {"UnexpectedArgument",
      {"render", "patch.json", "second.json"},
      2,
@@ -83,10 +88,10 @@ TEST(CommandLine, EveryCommandHasItsHelp) {
     ScratchFolder folder;
     ToolRun overall = runModuleHost({"--help"}, folder.path());
     EXPECT_EQ(overall.exitStatus, 0);
-    for (const char* command : {"list", "info", "check", "render"})
+    for (const char* command : {"list", "info", "check", "render", "play"})
         EXPECT_NE(overall.out.find(std::string("\n  ") + command + " "), std::string::npos)
             << overall.out;
-    for (const char* command : {"list", "info", "check", "render"}) {
+    for (const char* command : {"list", "info", "check", "render", "play"}) {
         ToolRun run = runModuleHost({command, "--help"}, folder.path());
         EXPECT_EQ(run.exitStatus, 0) << command;
         EXPECT_NE(run.out.find(std::string("Usage: module-host ") + command), std::string::npos)

@@ -6,13 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
 namespace module_host_test {
+
 namespace {
 
 std::string readFile(const std::filesystem::path& file) {
@@ -26,6 +29,22 @@ std::string readFile(const std::filesystem::path& file) {
 
 ToolRun runModuleHost(const std::vector<std::string>& arguments,
                       const std::filesystem::path& folder, const std::string& standardInput) {
+    return finishModuleHost(startModuleHost(arguments, folder, {}, standardInput), folder);
+}
+
+ToolRun runModuleHostInterrupted(const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& folder, int signalNumber,
+                                 std::chrono::milliseconds after) {
+    pid_t child = startModuleHost(arguments, folder, {});
+    std::this_thread::sleep_for(after);
+    kill(child, signalNumber);
+    return finishModuleHost(child, folder);
+}
+
+pid_t startModuleHost(const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder,
+                      const std::vector<std::string>& environment,
+                      const std::string& standardInput) {
     std::filesystem::path inFile = folder / ".module-host.in";
     std::filesystem::path outFile = folder / ".module-host.out";
     std::filesystem::path errFile = folder / ".module-host.err";
@@ -44,11 +63,23 @@ ToolRun runModuleHost(const std::vector<std::string>& arguments,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    std::vector<std::string> variables = environment;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        variables.push_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t child = 0;
-    int spawned = posix_spawn(&child, argp[0], &actions, nullptr, argp.data(), environ);
+    int spawned = posix_spawn(&child, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
+    return child;
+}
 
+ToolRun finishModuleHost(pid_t child, const std::filesystem::path& folder) {
+    std::filesystem::path inFile = folder / ".module-host.in";
+    std::filesystem::path outFile = folder / ".module-host.out";
+    std::filesystem::path errFile = folder / ".module-host.err";
     int status = 0;
     waitpid(child, &status, 0);
     ToolRun run;

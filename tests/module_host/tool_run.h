@@ -2,6 +2,9 @@
 // captured, in a scratch folder of its own.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +21,20 @@ struct ToolRun {
 // `standardInput` as its standard input.
 ToolRun runModuleHost(const std::vector<std::string>& arguments,
                       const std::filesystem::path& folder, const std::string& standardInput = "");
+
+// The same, sending `signalNumber` to the program `after` it has started; answers its exit
+// status, -1 when the signal killed it.
+ToolRun runModuleHostInterrupted(const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& folder, int signalNumber,
+                                 std::chrono::milliseconds after);
+
+// The same in two steps, for a run the test acts on while it goes: starts module-host with
+// `environment` ("NAME=value" entries) put before the test's own, and waits for it to end.
+pid_t startModuleHost(const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder,
+                      const std::vector<std::string>& environment,
+                      const std::string& standardInput = "");
+ToolRun finishModuleHost(pid_t child, const std::filesystem::path& folder);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchFolder {

@@ -1,0 +1,174 @@
+#include <jack/jack.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "function_text_report.h"
+#include "host/patch/patch_runner.h"
+#include "patch_loading.h"
+
+namespace cli {
+namespace {
+
+constexpr int kInterrupted = 130;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) {
+    interrupted = 1;
+}
+
+// Everything the process callback touches, made before the client is activated. The callback
+// runs on the server's thread: it reads and writes atomics and sample buffers only.
+struct Live {
+    patch::PatchPlayer* player = nullptr;
+    std::vector<jack_port_t*> ports;
+    std::vector<float*> buffers;   // per port, refreshed at every cycle
+    std::atomic<bool> started{};   // set once the ports are connected: sample 0 plays then
+    std::atomic<bool> finished{};  // the patch has ended
+    std::atomic<bool> serverGone{};
+    std::atomic<uint32_t> xruns{};
+};
+
+int process(jack_nframes_t frames, void* argument) {
+    auto& live = *static_cast<Live*>(argument);
+    for (size_t port = 0; port < live.ports.size(); ++port)
+        live.buffers[port] = static_cast<float*>(jack_port_get_buffer(live.ports[port], frames));
+    jack_nframes_t done = 0;
+    if (live.started.load(std::memory_order_acquire) && !live.finished.load()) {
+        std::vector<float*>& out = live.buffers;
+        while (done < frames) {
+            int32_t count = live.player->runBlock(out, int32_t(frames - done));
+            if (count == 0) {
+                live.finished.store(true, std::memory_order_release);
+                break;
+            }
+            done += jack_nframes_t(count);
+            for (float*& buffer : out) buffer += count;
+        }
+    }
+    // Silence before the start and after the end.
+    for (size_t port = 0; port < live.ports.size(); ++port) {
+        auto* buffer = static_cast<float*>(jack_port_get_buffer(live.ports[port], frames));
+        std::fill(buffer + done, buffer + frames, 0.0f);
+    }
+    return 0;
+}
+
+int countXrun(void* argument) {
+    static_cast<Live*>(argument)->xruns.fetch_add(1);
+    return 0;
+}
+
+void onShutdown(void* argument) {
+    static_cast<Live*>(argument)->serverGone.store(true);
+}
+
+// libjack prints its own lines for a missing server and more; play says it once, its own way.
+void quiet(const char*) {}
+
+// The JACK client, closed whatever happens.
+class Client {
+  public:
+    explicit Client(const std::string& name) {
+        jack_set_error_function(quiet);
+        jack_set_info_function(quiet);
+        jack_status_t status{};
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        if (client_ == nullptr)
+            throw std::runtime_error(
+                "play: no JACK server is running (start one, e.g. jackd -d alsa, or run under "
+                "PipeWire with pw-jack module-host play ...)");
+    }
+    ~Client() {
+        jack_deactivate(client_);
+        jack_client_close(client_);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    jack_client_t* get() const { return client_; }
+
+  private:
+    jack_client_t* client_;
+};
+
+std::string clientName(const std::string& argument, const patch::Patch& patch) {
+    std::string name = argument == "-" ? "stdin" : patch.file.stem().string();
+    return name.substr(0, size_t(jack_client_name_size() - 1));
+}
+
+}  // namespace
+
+int runPlay(const PlayOptions& options, const PluginSearch& search) {
+    // From the start: a Ctrl-C while the patch loads stops play as soon as it could start.
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    LoadedPatch loaded = loadPatch(options.patch, search);
+    warnAboutFunctionTexts(loaded, options.quiet);
+
+    Client client(clientName(options.patch, loaded.patch));
+    double serverRate = jack_get_sample_rate(client.get());
+    auto serverBlock = int32_t(jack_get_buffer_size(client.get()));
+    if (serverRate != loaded.patch.sampleRate) {
+        if (!options.quiet)
+            std::printf("note: the patch's sample rate is %g Hz; playing at the server's %g Hz\n",
+                        loaded.patch.sampleRate, serverRate);
+        loaded.patch.sampleRate = serverRate;
+    }
+    loaded.patch.blockSize = serverBlock;
+    patch::BoundPatch bound = bindLoadedPatch(loaded.patch, search);
+    if (options.duration) {
+        // Changes after the new end are never reached.
+        bound.sampleCount = uint64_t(std::llround(*options.duration * serverRate));
+    }
+
+    patch::PatchPlayer player(bound);
+    Live live;
+    live.player = &player;
+    for (const patch::BoundRecord& record : bound.record) {
+        jack_port_t* port = jack_port_register(client.get(), record.name.c_str(),
+                                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        if (port == nullptr)
+            throw std::runtime_error("play: cannot make the port \"" + record.name + "\"");
+        live.ports.push_back(port);
+    }
+    live.buffers.resize(live.ports.size());
+    player.open();
+    jack_set_process_callback(client.get(), process, &live);
+    jack_set_xrun_callback(client.get(), countXrun, &live);
+    jack_on_shutdown(client.get(), onShutdown, &live);
+
+    if (jack_activate(client.get()) != 0) throw std::runtime_error("play: cannot activate");
+    for (size_t i = 0; i < options.connect.size() && i < live.ports.size(); ++i)
+        if (jack_connect(client.get(), jack_port_name(live.ports[i]), options.connect[i].c_str()))
+            throw std::runtime_error("play: cannot connect " +
+                                     std::string(jack_port_name(live.ports[i])) + " to " +
+                                     options.connect[i]);
+    if (!options.quiet)
+        std::printf("playing %s as JACK client \"%s\": %zu ports, %g Hz, %d-frame blocks, %.3f s\n",
+                    patchName(loaded.patch).c_str(), jack_get_client_name(client.get()),
+                    live.ports.size(), serverRate, serverBlock,
+                    double(bound.sampleCount) / serverRate);
+    std::fflush(stdout);
+    live.started.store(true, std::memory_order_release);
+
+    while (!live.finished.load() && !live.serverGone.load() && interrupted == 0) usleep(10000);
+    jack_deactivate(client.get());
+    player.close();
+    if (live.serverGone.load()) throw std::runtime_error("play: the JACK server stopped");
+    if (!options.quiet)
+        std::printf("played %.3f s, %u xruns%s\n", double(player.position()) / serverRate,
+                    live.xruns.load(), interrupted != 0 ? ", stopped by Ctrl-C" : "");
+    return interrupted != 0 ? kInterrupted : 0;
+}
+
+}  // namespace cli

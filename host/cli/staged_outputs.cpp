@@ -1,0 +1,90 @@
+#include "staged_outputs.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace cli {
+namespace {
+
+// The temporary names, kept where a signal handler may read them: a handler may only call
+// async-signal-safe functions, so it cannot walk a std::vector that may be growing.
+constexpr int kMaxStaged = 64;
+char gStagedNames[kMaxStaged][PATH_MAX];
+volatile sig_atomic_t gStagedCount = 0;
+
+extern "C" void removeStagedAndExit(int signalNumber) {
+    for (int i = 0; i < gStagedCount; ++i) unlink(gStagedNames[i]);
+    _exit(128 + signalNumber);
+}
+
+sigset_t interruptSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+}  // namespace
+
+void cleanUpOnInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = removeStagedAndExit;
+    action.sa_mask = interruptSignals();
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+StagedOutputs::~StagedOutputs() {
+    std::error_code ignored;
+    for (const auto& temporary : temporaries_) std::filesystem::remove(temporary, ignored);
+    gStagedCount = 0;
+}
+
+std::filesystem::path StagedOutputs::stage(const std::filesystem::path& target) {
+    std::filesystem::path temporary = target.parent_path() / ("." + target.filename().string() +
+                                                              ".part-" + std::to_string(getpid()));
+    std::string name = temporary.string();
+    if (gStagedCount >= kMaxStaged || name.size() >= PATH_MAX)
+        throw std::runtime_error("cannot write \"" + target.string() +
+                                 "\": too many output files or too long a path");
+    // The name is complete before the count shows it to the handler.
+    std::memcpy(gStagedNames[gStagedCount], name.c_str(), name.size() + 1);
+    gStagedCount = gStagedCount + 1;
+    targets_.push_back(target);
+    temporaries_.push_back(temporary);
+    return temporary;
+}
+
+std::vector<std::filesystem::path> StagedOutputs::commit() {
+    // A folder in a file's place would stop the renames halfway, with some files new and some
+    // old: it is found before any is renamed.
+    std::error_code ignored;
+    for (const auto& target : targets_)
+        if (std::filesystem::is_directory(target, ignored))
+            throw std::runtime_error("cannot write \"" + target.string() + "\": a folder is there");
+    sigset_t held = interruptSignals(), previous;
+    sigprocmask(SIG_BLOCK, &held, &previous);
+    std::error_code error;
+    size_t renamed = 0;
+    for (; renamed < targets_.size() && !error; ++renamed)
+        std::filesystem::rename(temporaries_[renamed], targets_[renamed], error);
+    if (!error) {
+        temporaries_.clear();
+        gStagedCount = 0;
+    }
+    // A signal that came meanwhile is delivered here, with nothing left to remove.
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (error)
+        throw std::runtime_error("cannot write \"" + targets_[renamed - 1].string() +
+                                 "\": " + error.message());
+    return targets_;
+}
+
+}  // namespace cli

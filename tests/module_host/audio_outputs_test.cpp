@@ -1,0 +1,122 @@
+// The audio files of a render: their pins, sample format and gain, read back with libsndfile.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tool_run.h"
+
+namespace module_host_test {
+namespace {
+
+// A constant of 2 V (0.2 in the stream, -13.98 dBFS) and a square of ±5 V at 0 V offset.
+constexpr const char* kPatch = R"({
+    "sampleRate": 1000, "blockSize": 64, "duration": 1,
+    "instances": { "expr": { "plugin": "Dalt Quorval", "pins": {
+        "Function": "y = a",
+        "a": { "signal": "constant", "amplitude": 2 },
+        "b": { "signal": "square", "frequency": 10 } } } },
+    "record": ["expr.a", "expr.b"] OUTPUTS })";
+
+struct OutputCase {
+    const char* name;
+    const char* output;  // the "outputs" entry, or a --audio argument when it has no "{"
+    int format;          // libsndfile's subtype
+    double level;        // the expected peak of channel 0 (expr.a at 2 V) after the gain
+    double tolerance;
+};
+
+constexpr OutputCase kCases[] = {
+    {"Float32AtUnityKeepsStreamValues",
+     R"({ "file": "a.wav", "pins": ["expr.a"], "format": "float32" })", SF_FORMAT_FLOAT, 0.2, 0.0},
+    {"Pcm16", R"({ "file": "a.wav", "pins": ["expr.a"], "format": "pcm16" })", SF_FORMAT_PCM_16,
+     0.2, 1.0 / 32768},
+    {"Pcm24MinusSixDecibels", R"({ "file": "a.wav", "pins": ["expr.a"], "format": "pcm24",
+       "gain": -6 })",
+     SF_FORMAT_PCM_24, 0.2 * 0.50118723362727224, 1.0 / 8388608},
+    {"Pcm16TwentyDecibelsClipsAtFullScale",
+     R"({ "file": "a.wav", "pins": ["expr.a"], "format": "pcm16", "gain": 20 })", SF_FORMAT_PCM_16,
+     1.0, 1.0 / 32768},
+    {"NormalizeBringsThePeakToFullScale",
+     R"({ "file": "a.wav", "pins": ["expr.a"], "gain": "normalize" })", SF_FORMAT_FLOAT, 1.0, 1e-7},
+    {"CommandLineOption", "a.wav:expr.a:pcm24:-6", SF_FORMAT_PCM_24, 0.2 * 0.50118723362727224,
+     1.0 / 8388608},
+};
+
+class AudioOutputTest : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(AudioOutputTest, FileHoldsThePinInItsFormatAndGain) {
+    const OutputCase& c = GetParam();
+    ScratchFolder folder;
+    std::string patch = kPatch;
+    bool onCommandLine = std::string(c.output).find('{') == std::string::npos;
+    patch.replace(patch.find("OUTPUTS"), 7,
+                  onCommandLine ? "" : std::string(", \"outputs\": [") + c.output + "]");
+    folder.write("patch.json", patch);
+    std::vector<std::string> arguments = {"render", "patch.json", "--out", "out", "-q"};
+    if (onCommandLine) arguments.insert(arguments.end(), {"--audio", c.output});
+    ToolRun run = runModuleHost(arguments, folder.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open((folder.path() / "out" / "a.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, c.format);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.samplerate, 1000);
+    auto channels = readWavChannels(folder.path() / "out" / "a.wav");
+    ASSERT_EQ(channels[0].size(), 1000u);
+    for (size_t i : {0u, 500u, 999u}) EXPECT_NEAR(channels[0][i], float(c.level), c.tolerance);
+    // The default file of every recorded pin is not written when outputs are named.
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "out" / "patch.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AudioOutputTest, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(AudioOutputs, SeveralFilesTheirOwnPinsAndExtensibleHeaderBeyondStereo) {
+    ScratchFolder folder;
+    std::string patch = kPatch;
+    patch.replace(patch.find("OUTPUTS"), 7, R"(, "outputs": [
+        { "file": "b.wav", "pins": ["expr.b"], "format": "pcm16" },
+        { "file": "all.wav", "pins": ["expr.a", "expr.b", "expr.Y", "expr.a"] } ])");
+    folder.write("patch.json", patch);
+    ToolRun run = runModuleHost({"render", "patch.json", "--out", "out", "-q"}, folder.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+    auto b = readWavChannels(folder.path() / "out" / "b.wav");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_NEAR(b[0][0], 0.5, 1.0 / 32768);    // +5 V in the first half cycle
+    EXPECT_NEAR(b[0][50], -0.5, 1.0 / 32768);  // -5 V in the second
+    SF_INFO info{};
+    SNDFILE* file = sf_open((folder.path() / "out" / "all.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.channels, 4);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAVEX);
+    auto all = readWavChannels(folder.path() / "out" / "all.wav");
+    EXPECT_EQ(all[0][10], 0.2f);
+    EXPECT_EQ(all[1][10], 0.5f);
+    EXPECT_EQ(all[2][10], 0.2f);  // Y = a, a pin the outputs record without a record entry
+    EXPECT_EQ(all[3][10], 0.2f);
+}
+
+TEST(AudioOutputs, SineHasAFiveVoltAmplitudeByDefault) {
+    ScratchFolder folder;
+    folder.write("patch.json", R"({ "sampleRate": 1000, "duration": 1,
+        "instances": { "rnd": { "plugin": "Kesh-Rnd", "pins": {
+            "Level": { "signal": "sine", "frequency": 1 } } } },
+        "record": ["rnd.Level"] })");
+    ToolRun run = runModuleHost({"render", "patch.json", "--out", "out", "-q"}, folder.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    auto channels = readWavChannels(folder.path() / "out" / "patch.wav");
+    EXPECT_FLOAT_EQ(channels[0][250], 0.5f);   // a quarter cycle: +5 V
+    EXPECT_FLOAT_EQ(channels[0][750], -0.5f);  // three quarters: -5 V
+}
+
+}  // namespace
+}  // namespace module_host_test

@@ -1,0 +1,187 @@
+// module-host play against a real JACK server (the dummy driver, started by the test fixture
+// under its own name in JACK_DEFAULT_SERVER). The capture client here records what play sends,
+// with the server in freewheel mode, so that every cycle runs and no timing can lose a sample.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tool_run.h"
+
+namespace module_host_test {
+namespace {
+
+// Three modules, a signal generator and timed changes away from block edges; the expression's
+// output is not 0 at sample 0, so that the first sample of the patch can be found in a capture.
+const char* const kPatch = R"({
+    "sampleRate": 48000, "blockSize": 256, "duration": 0.5,
+    "instances": {
+        "clk": { "plugin": "Kesh Clock", "pins": { "Freq": 40, "Cycles": 3, "Mode": "Hz" } },
+        "rnd": { "plugin": "Kesh-Rnd", "pins": { "Level": 2, "Seed": 77 } },
+        "expr": { "plugin": "Dalt Quorval", "pins": {
+            "Function": "y = a + sin(b * 3) + 1",
+            "b": { "signal": "sine", "frequency": 110, "amplitude": 2 } } }
+    },
+    "connections": [
+        { "from": "clk.Clock", "to": "rnd.Gate" },
+        { "from": "rnd.Output", "to": "expr.a" }
+    ],
+    "changes": [
+        { "at": 0.1001, "pin": "clk.Reset", "value": 5 },
+        { "at": 0.11, "pin": "clk.Reset", "value": 0 },
+        { "at": 0.2503, "pin": "clk.Freq", "value": 55 },
+        { "at": 0.3337, "pin": "expr.Function", "value": "y = a - b" }
+    ],
+    "record": ["expr.Y", "clk.Clock", "clk.Impulse", "rnd.Output"]
+})";
+constexpr size_t kPorts = 4;
+
+// A JACK client of the test with one input port per recorded pin. It records from the cycle
+// its first port is connected on, into room made beforehand.
+class CaptureClient {
+  public:
+    explicit CaptureClient(size_t frames) {
+        client_ = jack_client_open("capture", JackNoStartServer, nullptr);
+        if (client_ == nullptr) return;
+        for (size_t i = 0; i < kPorts; ++i) {
+            ports_.push_back(jack_port_register(client_, ("in_" + std::to_string(i + 1)).c_str(),
+                                                JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+            samples_.emplace_back(frames);
+        }
+        jack_set_process_callback(client_, process, this);
+        jack_activate(client_);
+    }
+    ~CaptureClient() {
+        if (client_ == nullptr) return;
+        jack_set_freewheel(client_, 0);
+        jack_deactivate(client_);
+        jack_client_close(client_);
+    }
+    CaptureClient(const CaptureClient&) = delete;
+    CaptureClient& operator=(const CaptureClient&) = delete;
+
+    jack_client_t* get() const { return client_; }
+    std::vector<std::string> portNames() const {
+        std::vector<std::string> names;
+        for (jack_port_t* port : ports_) names.push_back(jack_port_name(port));
+        return names;
+    }
+    // The channels recorded so far; call once the writer has stopped.
+    std::vector<std::vector<float>> channels() const {
+        std::vector<std::vector<float>> channels = samples_;
+        for (auto& channel : channels) channel.resize(recorded_.load());
+        return channels;
+    }
+
+  private:
+    static int process(jack_nframes_t frames, void* argument) {
+        auto& self = *static_cast<CaptureClient*>(argument);
+        if (jack_port_connected(self.ports_[0]) == 0) return 0;
+        size_t at = self.recorded_.load();
+        size_t count = std::min<size_t>(frames, self.samples_[0].size() - at);
+        for (size_t i = 0; i < kPorts; ++i) {
+            auto* in = static_cast<const float*>(jack_port_get_buffer(self.ports_[i], frames));
+            std::copy_n(in, count, self.samples_[i].begin() + ptrdiff_t(at));
+        }
+        self.recorded_.store(at + count);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::vector<jack_port_t*> ports_;
+    std::vector<std::vector<float>> samples_;
+    std::atomic<size_t> recorded_{0};
+};
+
+// Play sends silence until its ports are connected; the patch starts at a cycle's first frame.
+size_t leadingSilence(const std::vector<std::vector<float>>& channels) {
+    size_t frame = 0;
+    while (frame < channels[0].size()) {
+        for (const auto& channel : channels)
+            if (channel[frame] != 0.0f) return frame;
+        ++frame;
+    }
+    return frame;
+}
+
+TEST(Play, CaptureHoldsExactlyWhatRenderWrites) {
+    ScratchFolder folder;
+    std::filesystem::path patch = folder.write("live.json", kPatch);
+    ToolRun render = runModuleHost({"render", patch.string(), "--out", "out", "-q"}, folder.path());
+    ASSERT_EQ(render.exitStatus, 0) << render.err;
+    std::vector<std::vector<float>> rendered = readWavChannels(folder.path() / "out" / "live.wav");
+    ASSERT_EQ(rendered.size(), kPorts);
+    ASSERT_NE(rendered[0][0], 0.0f);
+
+    CaptureClient capture(rendered[0].size() * 4);
+    ASSERT_NE(capture.get(), nullptr) << "no JACK server " << getenv("JACK_DEFAULT_SERVER");
+    ASSERT_EQ(jack_get_sample_rate(capture.get()), 48000u);
+    ASSERT_EQ(jack_get_buffer_size(capture.get()), 256u);
+    ASSERT_EQ(jack_set_freewheel(capture.get(), 1), 0);
+    std::vector<std::string> arguments = {"play", patch.string(), "-q"};
+    for (const std::string& port : capture.portNames()) {
+        arguments.push_back("--connect");
+        arguments.push_back(port);
+    }
+    ToolRun play = finishModuleHost(startModuleHost(arguments, folder.path(), {}), folder.path());
+    ASSERT_EQ(play.exitStatus, 0) << play.err;
+    jack_set_freewheel(capture.get(), 0);
+    jack_deactivate(capture.get());
+
+    std::vector<std::vector<float>> captured = capture.channels();
+    size_t start = leadingSilence(captured);
+    EXPECT_EQ(start % 256, 0u);
+    ASSERT_GE(captured[0].size(), start + rendered[0].size());
+    for (size_t i = 0; i < kPorts; ++i) {
+        std::vector<float> played(captured[i].begin() + ptrdiff_t(start),
+                                  captured[i].begin() + ptrdiff_t(start + rendered[i].size()));
+        // Bit for bit: the same floats, not close ones.
+        EXPECT_EQ(0, std::memcmp(played.data(), rendered[i].data(), played.size() * sizeof(float)))
+            << "channel " << i;
+    }
+}
+
+TEST(Play, CtrlCClosesTheClientAndExits130) {
+    ScratchFolder folder;
+    std::filesystem::path patch = folder.write("held.json", kPatch);
+    jack_client_t* observer = jack_client_open("observer", JackNoStartServer, nullptr);
+    ASSERT_NE(observer, nullptr);
+    pid_t child = startModuleHost({"play", patch.string(), "--duration", "600"}, folder.path(), {});
+    bool appeared = false;
+    for (int tries = 0; tries < 500 && !appeared; ++tries) {
+        appeared = jack_port_by_name(observer, "held:expr.Y") != nullptr;
+        if (!appeared) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(child, SIGINT);
+    ToolRun play = finishModuleHost(child, folder.path());
+    EXPECT_TRUE(appeared);
+    EXPECT_EQ(play.exitStatus, 130) << play.err;
+    EXPECT_NE(play.out.find("stopped by Ctrl-C"), std::string::npos) << play.out;
+    EXPECT_EQ(jack_port_by_name(observer, "held:expr.Y"), nullptr);
+    jack_client_close(observer);
+}
+
+TEST(Play, NoServerGivesOneMessage) {
+    ScratchFolder folder;
+    std::filesystem::path patch = folder.write("live.json", kPatch);
+    ToolRun play =
+        finishModuleHost(startModuleHost({"play", patch.string()}, folder.path(),
+                                         {"JACK_DEFAULT_SERVER=module-host-test-no-such-server"}),
+                         folder.path());
+    EXPECT_EQ(play.exitStatus, 1);
+    EXPECT_EQ(play.err,
+              "module-host: play: no JACK server is running (start one, e.g. jackd -d alsa, or "
+              "run under PipeWire with pw-jack module-host play ...)\n");
+}
+
+}  // namespace
+}  // namespace module_host_test
