@@ -14,13 +14,6 @@
 namespace module_host_test {
 namespace {
 
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
 // Previous good files of a render into out/.
 void writePreviousFiles(const ScratchFolder& folder) {
     std::filesystem::create_directories(folder.path() / "out");
@@ -29,8 +22,8 @@ void writePreviousFiles(const ScratchFolder& folder) {
 }
 
 void expectPreviousFilesOnly(const ScratchFolder& folder, std::vector<std::string> alsoThere) {
-    EXPECT_EQ(contents(folder.path() / "out" / "patch.wav"), "previous wav");
-    EXPECT_EQ(contents(folder.path() / "out" / "patch.svg"), "previous svg");
+    EXPECT_EQ(readFile(folder.path() / "out" / "patch.wav"), "previous wav");
+    EXPECT_EQ(readFile(folder.path() / "out" / "patch.svg"), "previous svg");
     std::vector<std::string> expected = {"patch.svg", "patch.wav"};
     expected.insert(expected.end(), alsoThere.begin(), alsoThere.end());
     std::vector<std::string> found = folder.filesIn("out");

@@ -12,13 +12,6 @@
 namespace module_host_test {
 namespace {
 
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
 uint32_t bigEndian(const std::string& bytes, size_t at) {
     return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
            uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
@@ -49,7 +42,7 @@ TEST_P(ScopeFormatTest, WritesAFileOfThatFormat) {
                       folder.path());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     std::string picture =
-        contents(folder.path() / "out" / (std::string("patch.") + GetParam().format));
+        readFile(folder.path() / "out" / (std::string("patch.") + GetParam().format));
     EXPECT_EQ(picture.substr(0, std::string(GetParam().signature).size()), GetParam().signature);
     if (std::string(GetParam().format) == "png") {
         // IHDR: width and height; two lanes of 110 px, a 16 px gap, 40 px above, 50 px below.
@@ -108,7 +101,7 @@ TEST_P(ScopeWindowTest, ShowsTheSamplesAndLanesChosen) {
     arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
     ToolRun run = runModuleHost(arguments, folder.path());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    std::string picture = contents(folder.path() / "out" / "patch.png");
+    std::string picture = readFile(folder.path() / "out" / "patch.png");
     uint32_t lanes = uint32_t(GetParam().lanes);
     EXPECT_EQ(bigEndian(picture, 20), 40u + lanes * 110u + (lanes - 1) * 16u + 50u);
     int row = traceRow(folder.path() / "out" / "patch.png");

@@ -16,16 +16,7 @@ extern char** environ;
 
 namespace module_host_test {
 
-namespace {
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ToolRun runModuleHost(const std::vector<std::string>& arguments,
                       const std::filesystem::path& folder, const std::string& standardInput) {
@@ -146,6 +137,13 @@ std::vector<std::vector<float>> readWavChannels(const std::filesystem::path& fil
         for (size_t channel = 0; channel < channels.size(); ++channel)
             channels[channel][frame] = frames[frame * channels.size() + channel];
     return channels;
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
 }
 
 }  // namespace module_host_test

@@ -36,6 +36,9 @@ pid_t startModuleHost(const std::vector<std::string>& arguments,
                       const std::string& standardInput = "");
 ToolRun finishModuleHost(pid_t child, const std::filesystem::path& folder);
 
+// The whole file, byte for byte (empty when it cannot be read).
+std::string readFile(const std::filesystem::path& file);
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchFolder {
   public:
