@@ -46,7 +46,8 @@ class ProcessSandbox : public testing::Test {
         functionVariable_ = instance_->describedPins()[functionPin].variable;
         streaming();
         // Everything the paths call is bound and touched once before the sandbox.
-        for (const char* text : {defaultText, newText, dividingText, fallback_.c_str()}) {
+        for (const char* text :
+             {defaultText, newText, dividingText, fallback_.c_str(), failingFallback_.c_str()}) {
             setText(text);
             instance_->process(0, blockLength);
         }
@@ -78,6 +79,8 @@ class ProcessSandbox : public testing::Test {
     std::unique_ptr<host::TwoExportInstance> instance_;
     void* functionVariable_ = nullptr;
     const std::string fallback_ = tooManyConstants();
+    // Left to the interpreter and ended by an error: its jump back to the start of the walk.
+    const std::string failingFallback_ = tooManyConstants() + " / 0";
 };
 
 TEST_F(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
@@ -97,6 +100,8 @@ TEST_F(ProcessSandbox, HeldInputsAndTextsLeftToTheInterpreter) {
         instance_->process(0, blockLength);
         setText(fallback_.c_str());
         streaming();
+        instance_->process(0, blockLength);
+        setText(failingFallback_.c_str());
         instance_->process(0, blockLength);
         setText(defaultText);
         instance_->process(0, blockLength);
