@@ -5,19 +5,14 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# Suites are grouped into a few runner programs, one per library family: under Wine on an
-# emulated 32-bit kernel every program start costs most of a minute, so each start must count.
+# Suites are grouped into a few runner programs, one per library family: every program start
+# under Wine costs seconds, so each start must count.
 #
 # add_test_runner(<runner>)
-#   One test program and one CTest test, named <runner>, that runs every suite added to it, with
-#   the entry point of tests/test_main.cpp.
-add_library(test_runner_main STATIC ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
-target_link_libraries(test_runner_main PUBLIC gtest)
-project_warnings(test_runner_main)
-
+#   One test program and one CTest test, named <runner>, that runs every suite added to it.
 function(add_test_runner runner)
     add_executable(${runner})
-    target_link_libraries(${runner} PRIVATE test_runner_main)
+    target_link_libraries(${runner} PRIVATE gtest_main)
     project_warnings(${runner})
     add_test(NAME ${runner} COMMAND ${runner})
 endfunction()

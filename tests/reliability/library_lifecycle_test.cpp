@@ -83,11 +83,6 @@ class LibraryLifecycle : public testing::TestWithParam<Library> {};
 
 TEST_P(LibraryLifecycle, InstancesOnSeveralThreadsThenUnloadAndReload) {
     const Library library = GetParam();
-    if (library == Library::DaltQuorval && test_support::wineOnEmulator()) {
-        GTEST_SKIP()
-            << "Dalt Quorval loaded, run on threads and unloaded crashes Wine on qemu-user "
-               "about every other run, even with the threads taking turns";
-    }
     const std::string path = libraryPath(library);
     ASSERT_FALSE(isLoaded(path)) << "loaded before the test loads it";
     for (int round = 0; round < 2; ++round) {
