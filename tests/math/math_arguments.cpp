@@ -51,6 +51,10 @@ const std::vector<FunctionCases>& casesByFunction() {
                                                          {-7.3, 0},
                                                          {1e6, 0},
                                                          {0x1.0p+30, 0}};
+    // Halves, the last doubles with a fraction, and the neighbours of 1 and -1.
+    static const std::vector<Arguments> rounding = {
+        {-0.5, 0},   {4503599627370495.5, 0},   {-4503599627370495.5, 0},
+        {0x1p52, 0}, {0x1.fffffffffffffp-1, 0}, {-0x1.fffffffffffffp-1, 0}};
     static const std::vector<FunctionCases> cases = {
         {"sin", trigonometric, -20, 20},
         {"cos", trigonometric, -20, 20},
@@ -131,24 +135,8 @@ const std::vector<FunctionCases>& casesByFunction() {
          0,
          20},
         {"sqrt", {{3.0, 0}, {4.0, 0}, {0x1.0000000000001p0, 0}, {1e-310, 0}, {-2.0, 0}}, 0, 20},
-        {"floor",
-         {{-0.5, 0},
-          {4503599627370495.5, 0},
-          {-4503599627370495.5, 0},
-          {0x1p52, 0},
-          {0x1.fffffffffffffp-1, 0},
-          {-0x1.fffffffffffffp-1, 0}},
-         -20,
-         20},
-        {"ceil",
-         {{-0.5, 0},
-          {4503599627370495.5, 0},
-          {-4503599627370495.5, 0},
-          {0x1p52, 0},
-          {0x1.fffffffffffffp-1, 0},
-          {-0x1.fffffffffffffp-1, 0}},
-         -20,
-         20},
+        {"floor", rounding, -20, 20},
+        {"ceil", rounding, -20, 20},
         {"abs", {{-7.5, 0}}, -20, 20},
         {"hypot",
          {{3, 4},
