@@ -3,7 +3,9 @@
 // sample), side by side with what the same work costs elsewhere:
 //   <case>/native     each expression written out in C++ in double precision over the same
 //                     buffers, with the module's ×10 and ×0.1 scaling; for the trigger modules a
-//                     loop that copies one buffer to another
+//                     loop that copies one buffer to another; the C++ calls the system's libm
+//   <case>/same-library  the same C++ calling the portable math library the module computes
+//                     with (sqrt and abs stay the single IEEE operations the module uses too)
 //   <case>/muparser   the expression parsed once by muparser, evaluated per sample
 //   <case>/reference  the interpreting evaluator with the module's table upkeep per sample
 //   <case>/module     the plug-in as shipped
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "expression_plugin/evaluator/expression_evaluator.h"
+#include "expression_plugin/math/portable_math.h"
 #include "host/single_export_host.h"
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
@@ -108,19 +111,31 @@ struct ExpressionCase {
     const char* name;
     const char* text;
     void (*native)(benchmark::State&);
+    void (*sameLibrary)(benchmark::State&);
 };
 
 const ExpressionCase expressionCases[] = {
-    {"E0", "y = a + b + c + d", [](benchmark::State& s) { nativeBlock(s, nativeSum); }},
-    {"E1", "a + b + c + d", [](benchmark::State& s) { nativeBlock(s, nativeSum); }},
+    {"E0", "y = a + b + c + d", [](benchmark::State& s) { nativeBlock(s, nativeSum); },
+     [](benchmark::State& s) { nativeBlock(s, nativeSum); }},
+    {"E1", "a + b + c + d", [](benchmark::State& s) { nativeBlock(s, nativeSum); },
+     [](benchmark::State& s) { nativeBlock(s, nativeSum); }},
     {"E2", "sin(a * pi) * b",
      [](benchmark::State& s) {
          nativeBlock(s, [](const Volts& v) { return std::sin(v.a * pi) * v.b; });
+     },
+     [](benchmark::State& s) {
+         nativeBlock(s, [](const Volts& v) { return portable_sin(v.a * pi) * v.b; });
      }},
     {"E3", "hypot(a, b) / (abs(c) + 1) + floor(d * 3) % 2",
      [](benchmark::State& s) {
          nativeBlock(s, [](const Volts& v) {
              return std::hypot(v.a, v.b) / (std::fabs(v.c) + 1) + std::fmod(std::floor(v.d * 3), 2);
+         });
+     },
+     [](benchmark::State& s) {
+         nativeBlock(s, [](const Volts& v) {
+             return portable_hypot(v.a, v.b) / (std::fabs(v.c) + 1) +
+                    portable_fmod(portable_floor(v.d * 3), 2);
          });
      }},
     {"E4", "sqrt(abs(a*b)) + exp(-c*c) - log10(abs(d)+1)",
@@ -128,6 +143,12 @@ const ExpressionCase expressionCases[] = {
          nativeBlock(s, [](const Volts& v) {
              return std::sqrt(std::fabs(v.a * v.b)) + std::exp(-v.c * v.c) -
                     std::log10(std::fabs(v.d) + 1);
+         });
+     },
+     [](benchmark::State& s) {
+         nativeBlock(s, [](const Volts& v) {
+             return std::sqrt(std::fabs(v.a * v.b)) + portable_exp(-v.c * v.c) -
+                    portable_log10(std::fabs(v.d) + 1);
          });
      }},
 };
@@ -291,6 +312,7 @@ void registerBenchmarks() {
         const std::string name = c.name;
         const char* const text = c.text;
         benchmark::RegisterBenchmark((name + "/native").c_str(), c.native);
+        benchmark::RegisterBenchmark((name + "/same-library").c_str(), c.sameLibrary);
         benchmark::RegisterBenchmark((name + "/muparser").c_str(),
                                      [text](benchmark::State& s) { muparserBlock(s, text); });
         benchmark::RegisterBenchmark((name + "/reference").c_str(),

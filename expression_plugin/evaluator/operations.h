@@ -1,9 +1,10 @@
 // The arithmetic of the expression language's operators and the value of a number token.
 // Everything that computes expressions uses these, so that every way of evaluating a text gives
-// the same bits. All arithmetic is in double precision.
+// the same bits. All arithmetic is in double precision; fmod and pow come from the portable math
+// library, as the functions do, so every target gives the same bits too.
 #pragma once
 
-#include <cmath>
+#include "expression_plugin/math/portable_math.h"
 
 namespace expression {
 
@@ -29,10 +30,10 @@ inline double divide(double a, double b) {
 }
 // Truncated toward zero, carrying the sign of a: -7 % 3 is -1, 5 % -3 is 2.
 inline double modulo(double a, double b) {
-    return std::fmod(a, b);
+    return portable_fmod(a, b);
 }
 inline double power(double a, double b) {
-    return std::pow(a, b);
+    return portable_pow(a, b);
 }
 inline double negate(double a) {
     return -a;
