@@ -23,8 +23,8 @@ SingleExportInstance::~SingleExportInstance() {
     closeIfOpen();
 }
 
-intptr_t SingleExportInstance::dispatchToRecord(int32_t opcode, int32_t index, int32_t value, void* ptr,
-                                        float opt) {
+intptr_t SingleExportInstance::dispatchToRecord(int32_t opcode, int32_t index, int32_t value,
+                                                void* ptr, float opt) {
     return record_->dispatcher(record_, opcode, index, value, ptr, opt);
 }
 

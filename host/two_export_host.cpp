@@ -25,8 +25,8 @@ TwoExportInstance::~TwoExportInstance() {
     closeIfOpen();
 }
 
-intptr_t TwoExportInstance::dispatchToRecord(int32_t opcode, int32_t index, int32_t value, void* ptr,
-                                     float opt) {
+intptr_t TwoExportInstance::dispatchToRecord(int32_t opcode, int32_t index, int32_t value,
+                                             void* ptr, float opt) {
     return record_->dispatcher(record_, opcode, index, value, ptr, opt);
 }
 

@@ -195,9 +195,10 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
     if (!options.quiet) {
         for (const patch::InstanceReport& report : reports)
             if (report.droppedReports != 0)
-                std::printf("note: %s reported more than play has room for per block; %llu "
-                            "host calls and statuses were dropped\n",
-                            report.name.c_str(), (unsigned long long)report.droppedReports);
+                std::printf(
+                    "note: %s reported more than play has room for per block; %llu "
+                    "host calls and statuses were dropped\n",
+                    report.name.c_str(), (unsigned long long)report.droppedReports);
     }
     if (!options.quiet)
         std::printf("played %.3f s, %u xruns%s\n", double(player.position()) / serverRate,

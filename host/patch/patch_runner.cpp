@@ -134,9 +134,10 @@ class RunningInstance {
         sources_.resize(description().pins.size());
         heldValues_.assign(description().pins.size(), 0.0f);
         // Room for the statuses that arrive while the patch runs, made before it runs.
-        size_t incoming = size_t(std::ranges::count_if(
-            patch.connections,
-            [index](const BoundConnection& connection) { return connection.to.instance == index; }));
+        size_t incoming = size_t(
+            std::ranges::count_if(patch.connections, [index](const BoundConnection& connection) {
+                return connection.to.instance == index;
+            }));
         size_t room = live ? liveRoom(patch.blockSize) : 16 * description().pins.size();
         pending_.reserve(patch.changes.size() + description().pins.size() + incoming * room);
         due_.reserve(pending_.capacity());
