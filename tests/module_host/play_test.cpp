@@ -15,34 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "live_patch.h"
 #include "tool_run.h"
 
 namespace module_host_test {
 namespace {
 
-// Three modules, a signal generator and timed changes away from block edges; the expression's
-// output is not 0 at sample 0, so that the first sample of the patch can be found in a capture.
-const char* const kPatch = R"({
-    "sampleRate": 48000, "blockSize": 256, "duration": 0.5,
-    "instances": {
-        "clk": { "plugin": "Kesh Clock", "pins": { "Freq": 40, "Cycles": 3, "Mode": "Hz" } },
-        "rnd": { "plugin": "Kesh-Rnd", "pins": { "Level": 2, "Seed": 77 } },
-        "expr": { "plugin": "Dalt Quorval", "pins": {
-            "Function": "y = a + sin(b * 3) + 1",
-            "b": { "signal": "sine", "frequency": 110, "amplitude": 2 } } }
-    },
-    "connections": [
-        { "from": "clk.Clock", "to": "rnd.Gate" },
-        { "from": "rnd.Output", "to": "expr.a" }
-    ],
-    "changes": [
-        { "at": 0.1001, "pin": "clk.Reset", "value": 5 },
-        { "at": 0.11, "pin": "clk.Reset", "value": 0 },
-        { "at": 0.2503, "pin": "clk.Freq", "value": 55 },
-        { "at": 0.3337, "pin": "expr.Function", "value": "y = a - b" }
-    ],
-    "record": ["expr.Y", "clk.Clock", "clk.Impulse", "rnd.Output"]
-})";
 constexpr size_t kPorts = 4;
 
 // A JACK client of the test with one input port per recorded pin. It records from the cycle
@@ -115,7 +93,7 @@ size_t leadingSilence(const std::vector<std::vector<float>>& channels) {
 
 TEST(Play, CaptureHoldsExactlyWhatRenderWrites) {
     ScratchFolder folder;
-    std::filesystem::path patch = folder.write("live.json", kPatch);
+    std::filesystem::path patch = folder.write("live.json", kLivePatch);
     ToolRun render = runModuleHost({"render", patch.string(), "--out", "out", "-q"}, folder.path());
     ASSERT_EQ(render.exitStatus, 0) << render.err;
     std::vector<std::vector<float>> rendered = readWavChannels(folder.path() / "out" / "live.wav");
@@ -152,7 +130,7 @@ TEST(Play, CaptureHoldsExactlyWhatRenderWrites) {
 
 TEST(Play, CtrlCClosesTheClientAndExits130) {
     ScratchFolder folder;
-    std::filesystem::path patch = folder.write("held.json", kPatch);
+    std::filesystem::path patch = folder.write("held.json", kLivePatch);
     jack_client_t* observer = jack_client_open("observer", JackNoStartServer, nullptr);
     ASSERT_NE(observer, nullptr);
     pid_t child = startModuleHost({"play", patch.string(), "--duration", "600"}, folder.path(), {});
@@ -172,7 +150,7 @@ TEST(Play, CtrlCClosesTheClientAndExits130) {
 
 TEST(Play, NoServerGivesOneMessage) {
     ScratchFolder folder;
-    std::filesystem::path patch = folder.write("live.json", kPatch);
+    std::filesystem::path patch = folder.write("live.json", kLivePatch);
     ToolRun play =
         finishModuleHost(startModuleHost({"play", patch.string()}, folder.path(),
                                          {"JACK_DEFAULT_SERVER=module-host-test-no-such-server"}),

@@ -20,43 +20,22 @@
 #include "host/patch/patch_binding.h"
 #include "host/patch/patch_reader.h"
 #include "host/patch/patch_runner.h"
+#include "tests/module_host/live_patch.h"
 #include "tests/reliability/process_sandbox.h"
 
 namespace {
 
-constexpr int32_t kBlock = 64;
-
-const char* const kPatch = R"json({
-    "sampleRate": 48000, "blockSize": 64, "duration": 0.25,
-    "instances": {
-        "clk": { "plugin": "Kesh Clock", "pins": { "Freq": 40, "Cycles": 3, "Mode": "Hz" } },
-        "rnd": { "plugin": "Kesh-Rnd", "pins": { "Level": 2, "Seed": 77 } },
-        "expr": { "plugin": "Dalt Quorval", "pins": {
-            "Function": "y = a + b",
-            "b": { "signal": "sine", "frequency": 110, "amplitude": 2 } } }
-    },
-    "connections": [
-        { "from": "clk.Clock", "to": "rnd.Gate" },
-        { "from": "rnd.Output", "to": "expr.a" }
-    ],
-    "changes": [
-        { "at": 0.0501, "pin": "clk.Reset", "value": 5 },
-        { "at": 0.06, "pin": "clk.Reset", "value": 0 },
-        { "at": 0.1003, "pin": "clk.Freq", "value": 55 },
-        { "at": 0.1337, "pin": "expr.Function", "value": "y = sin(a * 3) * hypot(b, 1) - floor(b)" },
-        { "at": 0.1501, "pin": "clk.Mode", "value": "BPM" },
-        { "at": 0.2011, "pin": "expr.Function", "value": "y = a - b" }
-    ],
-    "record": ["expr.Y", "clk.Clock", "clk.Impulse", "rnd.Output"]
-})json";
+// The block size the live patch is bound for.
+constexpr int32_t kBlock = 256;
 
 patch::BoundPatch boundPatch() {
     const std::map<std::string, std::string> paths = {{"Dalt Quorval", DALT_QUORVAL_PATH},
                                                       {"Kesh Clock", KESH_CLOCK_PATH},
                                                       {"Kesh-Rnd", KESH_RND_PATH}};
-    return patch::bindPatch(patch::parsePatch(kPatch, "live.json"), [&](const std::string& name) {
-        return std::make_shared<const patch::LoadedPlugin>(paths.at(name));
-    });
+    return patch::bindPatch(patch::parsePatch(module_host_test::kLivePatch, "live.json"),
+                            [&](const std::string& name) {
+                                return std::make_shared<const patch::LoadedPlugin>(paths.at(name));
+                            });
 }
 
 // The server's side of a run: output buffers of the longest period, and the periods in turn.
@@ -147,13 +126,13 @@ TEST_P(LivePlay, PlaysExactlyWhatRenderWrites) {
     }
 }
 
-// The patch was bound for 64-frame blocks; the server may change its period while it plays.
+// The server may change its period while the patch plays.
 INSTANTIATE_TEST_SUITE_P(
     Periods, LivePlay,
     testing::Values(PeriodCase{"TheBlockSize", {kBlock}}, PeriodCase{"FourBlocks", {4 * kBlock}},
-                    PeriodCase{"ChangingBetweenWholeBlocks", {kBlock, 2 * kBlock, 16 * kBlock}},
-                    PeriodCase{"ShorterThanTheBlock", {kBlock / 2}},
-                    PeriodCase{"UnevenAndChanging", {kBlock, 100, 37, 3 * kBlock}}),
+                    PeriodCase{"ChangingBetweenWholeBlocks", {kBlock, 2 * kBlock, 8 * kBlock}},
+                    PeriodCase{"ShorterThanTheBlock", {kBlock / 4}},
+                    PeriodCase{"UnevenAndChanging", {kBlock, 100, 37, 3 * kBlock, 1000}}),
     [](const testing::TestParamInfo<PeriodCase>& period) {
         return std::string(period.param.name);
     });

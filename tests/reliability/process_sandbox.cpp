@@ -26,20 +26,21 @@ volatile int32_t allocationCount = 0;
 volatile int32_t releaseCount = 0;
 volatile int32_t lockCount = 0;
 
-// The C library's own definition of a lock function, found once (before any sandbox: the first
-// lock of the program is taken at its start).
-template <class Function>
-Function* libraryLock(Function*& found, const char* name) {
-    if (found == nullptr) found = reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-    return found;
-}
-
 using MutexLock = int(pthread_mutex_t*);
 using ReadWriteLock = int(pthread_rwlock_t*);
 MutexLock* mutexLock = nullptr;
 MutexLock* mutexTryLock = nullptr;
 ReadWriteLock* readLock = nullptr;
 ReadWriteLock* writeLock = nullptr;
+
+// Counts the lock, then takes it through the C library's own definition, found once (before any
+// sandbox: the program takes its first lock as it starts).
+template <class Lock, class Argument>
+int countedLock(Lock*& found, const char* name, Argument* argument) {
+    lockCount = lockCount + 1;
+    if (found == nullptr) found = reinterpret_cast<Lock*>(dlsym(RTLD_NEXT, name));
+    return found(argument);
+}
 }  // namespace
 
 extern "C" {
@@ -74,20 +75,16 @@ void free(void* pointer) {
 }
 // Taking a free lock makes no system call, so strict mode alone would not see it.
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    lockCount = lockCount + 1;
-    return libraryLock(mutexLock, "pthread_mutex_lock")(mutex);
+    return countedLock(mutexLock, "pthread_mutex_lock", mutex);
 }
 int pthread_mutex_trylock(pthread_mutex_t* mutex) {
-    lockCount = lockCount + 1;
-    return libraryLock(mutexTryLock, "pthread_mutex_trylock")(mutex);
+    return countedLock(mutexTryLock, "pthread_mutex_trylock", mutex);
 }
 int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
-    lockCount = lockCount + 1;
-    return libraryLock(readLock, "pthread_rwlock_rdlock")(lock);
+    return countedLock(readLock, "pthread_rwlock_rdlock", lock);
 }
 int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
-    lockCount = lockCount + 1;
-    return libraryLock(writeLock, "pthread_rwlock_wrlock")(lock);
+    return countedLock(writeLock, "pthread_rwlock_wrlock", lock);
 }
 }
 #endif
