@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,7 @@ class CaptureClient {
     CaptureClient& operator=(const CaptureClient&) = delete;
 
     jack_client_t* get() const { return client_; }
+    size_t recorded() const { return recorded_.load(); }
     std::vector<std::string> portNames() const {
         std::vector<std::string> names;
         for (jack_port_t* port : ports_) names.push_back(jack_port_name(port));
@@ -91,7 +93,31 @@ size_t leadingSilence(const std::vector<std::vector<float>>& channels) {
     return frame;
 }
 
-TEST(Play, CaptureHoldsExactlyWhatRenderWrites) {
+// The server's period while the patch plays: its own, or one set once the capture has begun.
+struct PeriodCase {
+    const char* name;
+    jack_nframes_t changeTo;  // 0: no change
+};
+
+void PrintTo(const PeriodCase& period, std::ostream* out) {
+    *out << period.name;
+}
+
+// Sets the server's period back to the one the other tests expect, whatever happened.
+class PeriodRestorer {
+  public:
+    explicit PeriodRestorer(jack_client_t* client) : client_(client) {}
+    ~PeriodRestorer() { jack_set_buffer_size(client_, 256); }
+    PeriodRestorer(const PeriodRestorer&) = delete;
+    PeriodRestorer& operator=(const PeriodRestorer&) = delete;
+
+  private:
+    jack_client_t* client_;
+};
+
+class PlayPeriods : public testing::TestWithParam<PeriodCase> {};
+
+TEST_P(PlayPeriods, CaptureHoldsExactlyWhatRenderWrites) {
     ScratchFolder folder;
     std::filesystem::path patch = folder.write("live.json", kLivePatch);
     ToolRun render = runModuleHost({"render", patch.string(), "--out", "out", "-q"}, folder.path());
@@ -105,13 +131,24 @@ TEST(Play, CaptureHoldsExactlyWhatRenderWrites) {
     ASSERT_EQ(jack_get_sample_rate(capture.get()), 48000u);
     ASSERT_EQ(jack_get_buffer_size(capture.get()), 256u);
     ASSERT_EQ(jack_set_freewheel(capture.get(), 1), 0);
-    std::vector<std::string> arguments = {"play", patch.string(), "-q"};
+    PeriodRestorer restorer(capture.get());
+    std::vector<std::string> arguments = {"play", patch.string()};
     for (const std::string& port : capture.portNames()) {
         arguments.push_back("--connect");
         arguments.push_back(port);
     }
-    ToolRun play = finishModuleHost(startModuleHost(arguments, folder.path(), {}), folder.path());
+    pid_t child = startModuleHost(arguments, folder.path(), {});
+    const jack_nframes_t changeTo = GetParam().changeTo;
+    if (changeTo != 0) {
+        // A tenth of the patch in, before its timed changes.
+        for (int tries = 0; tries < 1000 && capture.recorded() < 4800; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(jack_set_buffer_size(capture.get(), changeTo), 0);
+    }
+    ToolRun play = finishModuleHost(child, folder.path());
     ASSERT_EQ(play.exitStatus, 0) << play.err;
+    const std::string note = "note: the server's period is now " + std::to_string(changeTo);
+    EXPECT_EQ(play.out.find(note) != std::string::npos, changeTo != 0) << play.out;
     jack_set_freewheel(capture.get(), 0);
     jack_deactivate(capture.get());
 
@@ -127,6 +164,15 @@ TEST(Play, CaptureHoldsExactlyWhatRenderWrites) {
             << "channel " << i;
     }
 }
+
+// The patch is bound for the server's 256-frame period; a server may change it while it plays
+// (a longer period runs as whole blocks, which the test without a server shows).
+INSTANTIATE_TEST_SUITE_P(Server, PlayPeriods,
+                         testing::Values(PeriodCase{"KeepsItsPeriod", 0},
+                                         PeriodCase{"ShortensItsPeriod", 64}),
+                         [](const testing::TestParamInfo<PeriodCase>& period) {
+                             return std::string(period.param.name);
+                         });
 
 TEST(Play, CtrlCClosesTheClientAndExits130) {
     ScratchFolder folder;
