@@ -109,15 +109,16 @@ struct ServerNotes {
         jack_nframes_t newPeriod = live.period.load();
         if (newPeriod != period) {
             std::printf("note: the server's period is now %u frames\n", newPeriod);
+            std::fflush(stdout);
             period = newPeriod;
         }
         jack_nframes_t newRate = live.serverRate.load();
         if (newRate != rate) {
             std::printf("note: the server's sample rate is now %u Hz; the patch goes on at %g Hz\n",
                         newRate, playingRate);
+            std::fflush(stdout);
             rate = newRate;
         }
-        std::fflush(stdout);
     }
 };
 
@@ -190,6 +191,8 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
         usleep(10000);
     }
     jack_deactivate(client.get());
+    // A change in the last moments, which the loop may not have seen.
+    if (!options.quiet) notes.print(live, serverRate);
     std::vector<patch::InstanceReport> reports = player.close();
     if (live.serverGone.load()) throw std::runtime_error("play: the JACK server stopped");
     if (!options.quiet) {
