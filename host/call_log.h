@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/host_mutex.h"
 #include "host_protocol/host_callback.h"
 
 namespace host {
@@ -20,10 +19,12 @@ struct HostCall {
     bool operator==(const HostCall&) const = default;
 };
 
-// Calls in the order the module made them. Safe to append to from the thread that runs the
-// instance while a test reads it from another, though tests normally read between calls.
+// Calls in the order the module made them. A module calls the host on the thread that drives
+// its instance, so the log belongs to that thread, like the instance: it takes no lock, and read
+// it between calls (or after the driving thread has finished).
 class CallLog {
   public:
+    // Grows as needed, unless limitTo() chose a fixed room.
     void append(const HostCall& call);
     void clear();
 
@@ -34,12 +35,19 @@ class CallLog {
     // side allocates once both have room: for a host that reads them while audio runs.
     void takeAll(std::vector<HostCall>& calls);
     void reserve(std::size_t count);
+    // From now on the log keeps at most `count` calls between two takeAll() and drops the rest,
+    // so that appending never allocates: for a host whose audio thread runs the instance.
+    void limitTo(std::size_t count);
+    // Calls dropped for want of room since limitTo().
+    uint64_t dropped() const { return dropped_; }
+
     std::vector<HostCall> with(host_protocol::HostOpcode opcode) const;
     std::size_t count(host_protocol::HostOpcode opcode) const;
 
   private:
-    mutable HostMutex mutex_;
     std::vector<HostCall> calls_;
+    std::size_t limit_ = 0;  // 0: none
+    uint64_t dropped_ = 0;
 };
 
 }  // namespace host

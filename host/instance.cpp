@@ -32,8 +32,12 @@ std::unordered_map<const void*, Instance*>& registry() {
 }
 
 thread_local Instance* instanceBeingCreated = nullptr;
+thread_local Instance* instanceInCall = nullptr;
 
 Instance* findInstance(const void* record) {
+    if (instanceInCall != nullptr && instanceInCall->recordAddress() == record) {
+        return instanceInCall;
+    }
     {
         std::lock_guard lock(registryMutex());
         auto found = registry().find(record);
@@ -64,6 +68,14 @@ Instance::CreationScope::~CreationScope() {
     instanceBeingCreated = nullptr;
 }
 
+Instance::CallScope::CallScope(Instance& instance) : outer_(instanceInCall) {
+    instanceInCall = &instance;
+}
+
+Instance::CallScope::~CallScope() {
+    instanceInCall = outer_;
+}
+
 Instance::Instance(std::shared_ptr<const PluginLibrary> library, const InstanceOptions& options)
     : library_(std::move(library)), options_(options) {}
 
@@ -92,7 +104,9 @@ void Instance::open() {
     connectStreams();
     for (int32_t pin = 0; pin < static_cast<int32_t>(descriptions_.size()); ++pin) {
         const PinProperties& props = descriptions_[pin];
-        if (props.dataType == static_cast<int32_t>(PinDataType::Text) && !texts_.contains(pin)) {
+        auto text = texts_.find(pin);
+        const bool written = text != texts_.end() && !text->second.empty();
+        if (props.dataType == static_cast<int32_t>(PinDataType::Text) && !written) {
             writeText(pin, props.defaultValue != nullptr ? props.defaultValue : "");
         }
     }
@@ -114,6 +128,16 @@ void Instance::setSampleRate(float rate) {
 void Instance::setBlockSize(int32_t size) {
     blockSize_ = size;
     dispatch(DispatcherOpcode::SetBlockSize, 0, size);
+}
+
+intptr_t Instance::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) {
+    CallScope scope(*this);
+    return dispatchToRecord(opcode, index, value, ptr, opt);
+}
+
+void Instance::deliverEvent(const ModuleEvent& event) {
+    CallScope scope(*this);
+    deliverToRecord(event);
 }
 
 bool Instance::pinProperties(int32_t index, PinProperties& props) {
@@ -181,12 +205,19 @@ void Instance::fill(int32_t pin, float value) {
     std::fill(samples.begin(), samples.end(), value);
 }
 
-void Instance::writeText(int32_t pin, const std::string& text) {
+void Instance::writeText(int32_t pin, std::string_view text) {
     void* variable = pinVariable(pin);
     if (variable == nullptr) return;
-    texts_[pin] = text;
-    const char* address = texts_[pin].c_str();
+    // Within the room reserved, assigning keeps the storage: no allocation, the same address.
+    std::vector<char>& stored = texts_[pin];
+    stored.assign(text.begin(), text.end());
+    stored.push_back('\0');
+    const char* address = stored.data();
     std::memcpy(variable, &address, sizeof(address));
+}
+
+void Instance::reserveText(int32_t pin, std::size_t length) {
+    texts_[pin].reserve(length + 1);
 }
 
 void Instance::writeEnumeration(int32_t pin, int16_t value) {
@@ -226,6 +257,7 @@ void Instance::sendStatus(int32_t pin, host_protocol::PinStatus status, int32_t 
 void Instance::process(int32_t start, int32_t count) {
     blockBufferPosition_ = clock_ - static_cast<uint32_t>(start);
     inBlock_ = true;
+    CallScope scope(*this);
     runBlock(start, count);
     inBlock_ = false;
     clock_ += static_cast<uint32_t>(count);

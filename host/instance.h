@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/call_log.h"
@@ -43,8 +44,8 @@ class Instance {
     // ---- Dispatcher (host to module) -------------------------------------------------------
 
     // Calls the record's dispatcher and returns its answer. Not valid after close().
-    virtual intptr_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0,
-                              void* ptr = nullptr, float opt = 0.0f) = 0;
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
+                      float opt = 0.0f);
     intptr_t dispatch(host_protocol::DispatcherOpcode opcode, int32_t index = 0, int32_t value = 0,
                       void* ptr = nullptr, float opt = 0.0f) {
         return dispatch(static_cast<int32_t>(opcode), index, value, ptr, opt);
@@ -94,7 +95,10 @@ class Instance {
     // Write a described pin's variable directly, as the host does. The text is copied into host
     // storage and the variable gets its address. Writing to a pin without a variable does
     // nothing.
-    void writeText(int32_t pin, const std::string& text);
+    void writeText(int32_t pin, std::string_view text);
+    // Room in the pin's host storage for texts of up to `length` characters, so that writing one
+    // from the audio thread allocates nothing. Writes no text.
+    void reserveText(int32_t pin, std::size_t length);
     void writeEnumeration(int32_t pin, int16_t value);
     void writeInteger(int32_t pin, int32_t value);
     void writeBoolean(int32_t pin, bool value);
@@ -105,7 +109,7 @@ class Instance {
 
     // Two-export: through the record's eventHandler at once. Single-export: a copy is queued
     // through dispatcher opcode 7.
-    virtual void deliverEvent(const host_protocol::ModuleEvent& event) = 0;
+    void deliverEvent(const host_protocol::ModuleEvent& event);
     // A type-0 event at `time` (default: the clock) for `pin`. `value` is the new value in the
     // single-export form; in the two-export form write the variable first.
     void sendStatus(int32_t pin, host_protocol::PinStatus status, int32_t value = 0,
@@ -133,6 +137,10 @@ class Instance {
     void attach(void* record, const char* exportName);
     // Called by each form's destructor, while dispatch still reaches the form's record.
     void closeIfOpen();
+    // Each form's way into its record, for dispatch(), deliverEvent() and process().
+    virtual intptr_t dispatchToRecord(int32_t opcode, int32_t index, int32_t value, void* ptr,
+                                      float opt) = 0;
+    virtual void deliverToRecord(const host_protocol::ModuleEvent& event) = 0;
     virtual void runBlock(int32_t start, int32_t count) = 0;
 
     // While one exists on a thread, host calls from records not yet attached (calls made from
@@ -149,6 +157,20 @@ class Instance {
     const InstanceOptions& options() const { return options_; }
 
   private:
+    // While one exists on a thread, the module's host calls with this instance's record are
+    // answered without a look-up in the shared table of records (and its lock): the audio thread
+    // calls into its modules only through it.
+    class CallScope {
+      public:
+        explicit CallScope(Instance& instance);
+        ~CallScope();
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+      private:
+        Instance* outer_;
+    };
+
     int32_t pinDataType(int32_t pin);
     void* pinVariable(int32_t pin);
 
@@ -166,7 +188,7 @@ class Instance {
     bool inBlock_ = false;
     uint32_t blockBufferPosition_ = 0;
     std::map<int32_t, std::vector<float>> buffers_;
-    std::map<int32_t, std::string> texts_;
+    std::map<int32_t, std::vector<char>> texts_;  // written texts, each ending in a 0
     CallLog calls_;
 };
 

@@ -23,14 +23,14 @@ SingleExportInstance::~SingleExportInstance() {
     closeIfOpen();
 }
 
-intptr_t SingleExportInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr,
-                                        float opt) {
+intptr_t SingleExportInstance::dispatchToRecord(int32_t opcode, int32_t index, int32_t value,
+                                                void* ptr, float opt) {
     return record_->dispatcher(record_, opcode, index, value, ptr, opt);
 }
 
-void SingleExportInstance::deliverEvent(const host_protocol::ModuleEvent& event) {
+void SingleExportInstance::deliverToRecord(const host_protocol::ModuleEvent& event) {
     host_protocol::ModuleEvent copy = event;
-    dispatch(host_protocol::DispatcherOpcode::QueueEvent, 0, 0, &copy);
+    dispatchToRecord(int32_t(host_protocol::DispatcherOpcode::QueueEvent), 0, 0, &copy, 0.0f);
 }
 
 bool SingleExportInstance::moduleProperties(host_protocol::ModuleProperties& props) {

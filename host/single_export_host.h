@@ -40,13 +40,6 @@ class SingleExportInstance : public Instance {
     // Closes the instance unless close() already did.
     ~SingleExportInstance() override;
 
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
-                      float opt = 0.0f) override;
-    using Instance::dispatch;
-
-    // Queues a copy through dispatcher opcode 7; it takes effect at event.time.
-    void deliverEvent(const host_protocol::ModuleEvent& event) override;
-
     // Dispatcher opcode 9 into a zeroed record; true when the module answered 1.
     bool moduleProperties(host_protocol::ModuleProperties& props);
 
@@ -57,6 +50,10 @@ class SingleExportInstance : public Instance {
   private:
     friend class SingleExportPlugin;
     using Instance::Instance;
+    intptr_t dispatchToRecord(int32_t opcode, int32_t index, int32_t value, void* ptr,
+                              float opt) override;
+    // Queues a copy through dispatcher opcode 7; it takes effect at event.time.
+    void deliverToRecord(const host_protocol::ModuleEvent& event) override;
     void runBlock(int32_t start, int32_t count) override;
 
     host_protocol::single_export::ModuleRecord* record_ = nullptr;

@@ -25,12 +25,12 @@ TwoExportInstance::~TwoExportInstance() {
     closeIfOpen();
 }
 
-intptr_t TwoExportInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr,
-                                     float opt) {
+intptr_t TwoExportInstance::dispatchToRecord(int32_t opcode, int32_t index, int32_t value,
+                                             void* ptr, float opt) {
     return record_->dispatcher(record_, opcode, index, value, ptr, opt);
 }
 
-void TwoExportInstance::deliverEvent(const host_protocol::ModuleEvent& event) {
+void TwoExportInstance::deliverToRecord(const host_protocol::ModuleEvent& event) {
     host_protocol::ModuleEvent copy = event;
     record_->eventHandler(record_->instance, &copy);
 }

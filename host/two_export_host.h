@@ -46,14 +46,6 @@ class TwoExportInstance : public Instance {
     // Closes the instance unless close() already did.
     ~TwoExportInstance() override;
 
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
-                      float opt = 0.0f) override;
-    using Instance::dispatch;
-
-    // Through the record's eventHandler with the instance from offset 12; the event lives on
-    // the host's stack for the duration of the call.
-    void deliverEvent(const host_protocol::ModuleEvent& event) override;
-
     host_protocol::two_export::ModuleRecord* record() const { return record_; }
     void* recordAddress() const override { return record_; }
     void* moduleInstance() const override { return record_->instance; }
@@ -61,6 +53,11 @@ class TwoExportInstance : public Instance {
   private:
     friend class TwoExportPlugin;
     using Instance::Instance;
+    intptr_t dispatchToRecord(int32_t opcode, int32_t index, int32_t value, void* ptr,
+                              float opt) override;
+    // Through the record's eventHandler with the instance from offset 12; the event lives on
+    // the host's stack for the duration of the call.
+    void deliverToRecord(const host_protocol::ModuleEvent& event) override;
     void runBlock(int32_t start, int32_t count) override;
 
     host_protocol::two_export::ModuleRecord* record_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "function_text_report.h"
+#include "host/patch/live_player.h"
 #include "host/patch/patch_runner.h"
 #include "patch_loading.h"
 
@@ -26,45 +27,43 @@ void onInterrupt(int) {
     interrupted = 1;
 }
 
-// Everything the process callback touches, made before the client is activated. The callback
-// runs on the server's thread: it reads and writes atomics and sample buffers only.
+// Everything the server's threads touch, made before the client is activated: they read and
+// write atomics and sample buffers only, and the main thread prints what they saw.
 struct Live {
-    patch::PatchPlayer* player = nullptr;
+    Live(patch::PatchPlayer& patchPlayer, size_t portCount) : player(patchPlayer, portCount) {}
+
+    patch::LivePlayer player;
     std::vector<jack_port_t*> ports;
-    std::vector<float*> buffers;   // per port, refreshed at every cycle
-    std::atomic<bool> started{};   // set once the ports are connected: sample 0 plays then
-    std::atomic<bool> finished{};  // the patch has ended
+    std::vector<float*> buffers;  // per port, refreshed at every period
     std::atomic<bool> serverGone{};
     std::atomic<uint32_t> xruns{};
+    std::atomic<jack_nframes_t> period{};  // the server's latest, for the main thread's notes
+    std::atomic<jack_nframes_t> serverRate{};
 };
 
 int process(jack_nframes_t frames, void* argument) {
     auto& live = *static_cast<Live*>(argument);
     for (size_t port = 0; port < live.ports.size(); ++port)
         live.buffers[port] = static_cast<float*>(jack_port_get_buffer(live.ports[port], frames));
-    jack_nframes_t done = 0;
-    if (live.started.load(std::memory_order_acquire) && !live.finished.load()) {
-        std::vector<float*>& out = live.buffers;
-        while (done < frames) {
-            int32_t count = live.player->runBlock(out, int32_t(frames - done));
-            if (count == 0) {
-                live.finished.store(true, std::memory_order_release);
-                break;
-            }
-            done += jack_nframes_t(count);
-            for (float*& buffer : out) buffer += count;
-        }
-    }
-    // Silence before the start and after the end.
-    for (size_t port = 0; port < live.ports.size(); ++port) {
-        auto* buffer = static_cast<float*>(jack_port_get_buffer(live.ports[port], frames));
-        std::fill(buffer + done, buffer + frames, 0.0f);
-    }
+    live.player.process(live.buffers, int32_t(frames));
     return 0;
 }
 
 int countXrun(void* argument) {
     static_cast<Live*>(argument)->xruns.fetch_add(1);
+    return 0;
+}
+
+// The patch runs in blocks of the period it was bound for: a longer period runs as several
+// blocks, a shorter one as a shorter block, so nothing changes here but a note.
+int noteNewPeriod(jack_nframes_t frames, void* argument) {
+    static_cast<Live*>(argument)->period.store(frames);
+    return 0;
+}
+
+// The patch goes on at the rate its modules were opened with; the main thread notes the change.
+int noteNewRate(jack_nframes_t rate, void* argument) {
+    static_cast<Live*>(argument)->serverRate.store(rate);
     return 0;
 }
 
@@ -101,6 +100,28 @@ class Client {
     jack_client_t* client_;
 };
 
+// What the server changed while the patch plays, said once per change from the main thread.
+struct ServerNotes {
+    jack_nframes_t period;
+    jack_nframes_t rate;
+
+    void print(const Live& live, double playingRate) {
+        jack_nframes_t newPeriod = live.period.load();
+        if (newPeriod != period) {
+            std::printf("note: the server's period is now %u frames\n", newPeriod);
+            std::fflush(stdout);
+            period = newPeriod;
+        }
+        jack_nframes_t newRate = live.serverRate.load();
+        if (newRate != rate) {
+            std::printf("note: the server's sample rate is now %u Hz; the patch goes on at %g Hz\n",
+                        newRate, playingRate);
+            std::fflush(stdout);
+            rate = newRate;
+        }
+    }
+};
+
 std::string clientName(const std::string& argument, const patch::Patch& patch) {
     std::string name = argument == "-" ? "stdin" : patch.file.stem().string();
     return name.substr(0, size_t(jack_client_name_size() - 1));
@@ -132,8 +153,9 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
     }
 
     patch::PatchPlayer player(bound);
-    Live live;
-    live.player = &player;
+    Live live(player, bound.record.size());
+    live.period.store(jack_nframes_t(serverBlock));
+    live.serverRate.store(jack_nframes_t(serverRate));
     for (const patch::BoundRecord& record : bound.record) {
         jack_port_t* port = jack_port_register(client.get(), record.name.c_str(),
                                                JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
@@ -145,6 +167,8 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
     player.open();
     jack_set_process_callback(client.get(), process, &live);
     jack_set_xrun_callback(client.get(), countXrun, &live);
+    jack_set_buffer_size_callback(client.get(), noteNewPeriod, &live);
+    jack_set_sample_rate_callback(client.get(), noteNewRate, &live);
     jack_on_shutdown(client.get(), onShutdown, &live);
 
     if (jack_activate(client.get()) != 0) throw std::runtime_error("play: cannot activate");
@@ -159,12 +183,26 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
                     live.ports.size(), serverRate, serverBlock,
                     double(bound.sampleCount) / serverRate);
     std::fflush(stdout);
-    live.started.store(true, std::memory_order_release);
+    live.player.start();
 
-    while (!live.finished.load() && !live.serverGone.load() && interrupted == 0) usleep(10000);
+    ServerNotes notes{jack_nframes_t(serverBlock), jack_nframes_t(serverRate)};
+    while (!live.player.finished() && !live.serverGone.load() && interrupted == 0) {
+        if (!options.quiet) notes.print(live, serverRate);
+        usleep(10000);
+    }
     jack_deactivate(client.get());
-    player.close();
+    // A change in the last moments, which the loop may not have seen.
+    if (!options.quiet) notes.print(live, serverRate);
+    std::vector<patch::InstanceReport> reports = player.close();
     if (live.serverGone.load()) throw std::runtime_error("play: the JACK server stopped");
+    if (!options.quiet) {
+        for (const patch::InstanceReport& report : reports)
+            if (report.droppedReports != 0)
+                std::printf(
+                    "note: %s reported more than play has room for per block; %llu "
+                    "host calls and statuses were dropped\n",
+                    report.name.c_str(), (unsigned long long)report.droppedReports);
+    }
     if (!options.quiet)
         std::printf("played %.3f s, %u xruns%s\n", double(player.position()) / serverRate,
                     live.xruns.load(), interrupted != 0 ? ", stopped by Ctrl-C" : "");

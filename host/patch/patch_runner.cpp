@@ -16,22 +16,31 @@ using host_protocol::HostOpcode;
 using host_protocol::PinDataType;
 using host_protocol::PinStatus;
 
-// A pin change waiting for its sample. Changes the host makes itself carry the pin's new value;
-// statuses forwarded from an upstream output carry none (the buffer holds the samples).
+// A pin change waiting for its sample. Changes the host makes itself carry the pin's new value,
+// which the bound patch holds for the whole run (so that moving and dropping events frees
+// nothing); statuses forwarded from an upstream output carry none (the buffer holds the samples).
 struct PendingEvent {
     uint64_t sample;
     int32_t pin;
     PinStatus status;
-    std::optional<InputValue> value;
+    const InputValue* value;
 };
+
+// A live run's room per instance for the host calls of one module call, and for the statuses
+// forwarded to an input in one block: fixed before the audio starts, so that the audio thread
+// allocates nothing. A module that reports more per block than this has its excess dropped and
+// counted.
+size_t liveRoom(int32_t blockSize) {
+    return 4 * size_t(blockSize) + 64;
+}
 
 PinStatus statusFor(const InputValue& value) {
     return std::holds_alternative<GeneratorSpec>(value) ? PinStatus::Streaming : PinStatus::OneShot;
 }
 
 // The event value of the single-export form: the choice or number; nothing for texts and streams.
-int32_t eventValue(const std::optional<InputValue>& value) {
-    if (!value) return 0;
+int32_t eventValue(const InputValue* value) {
+    if (value == nullptr) return 0;
     if (const auto* choice = std::get_if<ChoiceValue>(&*value)) return choice->value;
     if (const auto* integer = std::get_if<IntegerValue>(&*value)) return integer->value;
     return 0;
@@ -94,27 +103,59 @@ class StreamSource {
     size_t current_ = 0;
 };
 
+// The longest text each pin of `instance` is given in the patch, initial value and changes.
+std::vector<size_t> longestTexts(const BoundPatch& patch, size_t instance) {
+    const BoundInstance& bound = patch.instances[instance];
+    std::vector<size_t> longest(bound.initialValues.size(), 0);
+    auto consider = [&](size_t pin, const InputValue& value) {
+        if (const auto* text = std::get_if<TextValue>(&value))
+            longest[pin] = std::max(longest[pin], text->text.size());
+    };
+    for (size_t pin = 0; pin < bound.initialValues.size(); ++pin)
+        consider(pin, bound.initialValues[pin]);
+    for (const BoundChange& change : patch.changes)
+        if (change.pin.instance == instance) consider(size_t(change.pin.pin), change.value);
+    return longest;
+}
+
 class RunningInstance {
   public:
-    RunningInstance(const BoundInstance& bound, const BoundPatch& patch)
-        : bound_(bound), module_(bound.plugin->create()), twoExport_(bound.plugin->isTwoExport()) {
-        report_.name = bound.name;
+    // A live run fixes every room before the audio starts and times nothing (a clock read is a
+    // system call on some machines); it drops what would not fit.
+    RunningInstance(const BoundPatch& patch, size_t index, bool live)
+        : bound_(patch.instances[index]),
+          module_(bound_.plugin->create()),
+          twoExport_(bound_.plugin->isTwoExport()),
+          live_(live) {
+        report_.name = bound_.name;
         report_.moduleName = description().name;
         module_->setSampleRate(float(patch.sampleRate));
         module_->setBlockSize(patch.blockSize);
         sources_.resize(description().pins.size());
+        heldValues_.assign(description().pins.size(), 0.0f);
         // Room for the statuses that arrive while the patch runs, made before it runs.
-        pending_.reserve(patch.changes.size() + 16 * description().pins.size());
+        size_t incoming = size_t(
+            std::ranges::count_if(patch.connections, [index](const BoundConnection& connection) {
+                return connection.to.instance == index;
+            }));
+        size_t room = live ? liveRoom(patch.blockSize) : 16 * description().pins.size();
+        pending_.reserve(patch.changes.size() + description().pins.size() + incoming * room);
         due_.reserve(pending_.capacity());
-        calls_.reserve(pending_.capacity());
-        module_->calls().reserve(pending_.capacity());
+        calls_.reserve(room);
+        if (live)
+            module_->calls().limitTo(room);
+        else
+            module_->calls().reserve(room);
+        std::vector<size_t> longest = longestTexts(patch, index);
         for (const PinDescription& pin : description().pins) {
-            if (!pin.isInput() || bound.connected[size_t(pin.index)]) continue;
-            const InputValue& value = bound.initialValues[size_t(pin.index)];
+            if (!pin.isInput() || bound_.connected[size_t(pin.index)]) continue;
+            const InputValue& value = bound_.initialValues[size_t(pin.index)];
             if (pin.isStream()) sources_[size_t(pin.index)].emplace(value, patch.sampleRate);
+            if (pin.dataType == PinDataType::Text)
+                module_->reserveText(pin.index, longest[size_t(pin.index)]);
             writeVariable(pin.index, value);
             // The host announces every value it sets, as when a patch is loaded.
-            schedule({0, pin.index, statusFor(value), value});
+            schedule({0, pin.index, statusFor(value), &value});
         }
     }
 
@@ -126,6 +167,7 @@ class RunningInstance {
 
     void close() {
         report_.asleepAtEnd = asleep_;
+        report_.droppedReports = droppedStatuses_ + module_->calls().dropped();
         module_->close();
     }
 
@@ -147,17 +189,21 @@ class RunningInstance {
     }
 
     void schedule(PendingEvent event) {
+        if (live_ && pending_.size() == pending_.capacity()) {
+            ++droppedStatuses_;
+            return;
+        }
         auto later = std::upper_bound(
             pending_.begin(), pending_.end(), event.sample,
             [](uint64_t sample, const PendingEvent& other) { return sample < other.sample; });
-        pending_.insert(later, std::move(event));
+        pending_.insert(later, event);
     }
 
     void scheduleChange(const BoundChange& change) {
         const PinDescription& pin = description().pins[size_t(change.pin.pin)];
         if (pin.isStream())
             sources_[size_t(pin.index)]->scheduleChange(change.sample, change.value);
-        schedule({change.sample, pin.index, statusFor(change.value), change.value});
+        schedule({change.sample, pin.index, statusFor(change.value), &change.value});
     }
 
     void fillUnconnectedInputs(uint64_t blockStart, int32_t count) {
@@ -173,7 +219,7 @@ class RunningInstance {
         uint64_t blockEnd = blockStart + uint64_t(count);
         due_.clear();
         while (!pending_.empty() && pending_.front().sample < blockEnd) {
-            due_.push_back(std::move(pending_.front()));
+            due_.push_back(pending_.front());
             pending_.erase(pending_.begin());
         }
         if (twoExport_)
@@ -194,7 +240,7 @@ class RunningInstance {
             advance(position, at, forward);
             position = at;
             if (asleep_) wake(at);
-            if (event.value) writeVariable(event.pin, *event.value);
+            if (event.value != nullptr) writeVariable(event.pin, *event.value);
             module_->sendStatus(event.pin, event.status, 0, uint32_t(at));
             collectCalls(forward);
         }
@@ -212,8 +258,8 @@ class RunningInstance {
             wake(from);
         }
         for (const PendingEvent& event : due) {
-            if (event.value) {
-                if (const auto* text = std::get_if<TextValue>(&*event.value))
+            if (event.value != nullptr) {
+                if (const auto* text = std::get_if<TextValue>(event.value))
                     module_->writeText(event.pin, text->text);
             }
             module_->sendStatus(event.pin, event.status, eventValue(event.value),
@@ -233,10 +279,14 @@ class RunningInstance {
             hold(from, to);
             return;
         }
-        auto started = std::chrono::steady_clock::now();
-        module_->process(int32_t(from - blockStart_), int32_t(to - from));
-        report_.processSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (live_) {
+            module_->process(int32_t(from - blockStart_), int32_t(to - from));
+        } else {
+            auto started = std::chrono::steady_clock::now();
+            module_->process(int32_t(from - blockStart_), int32_t(to - from));
+            report_.processSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        }
         report_.processedSamples += to - from;
         collectCalls(forward);
         // The two-export form asks at the end of a call; the single-export form is checked once
@@ -249,7 +299,7 @@ class RunningInstance {
 
     void goToSleep(uint64_t end) {
         asleep_ = true;
-        heldValues_.assign(description().pins.size(), 0.0f);
+        std::ranges::fill(heldValues_, 0.0f);
         for (const PinDescription& pin : description().pins)
             if (!pin.isInput() && pin.isStream())
                 heldValues_[size_t(pin.index)] =
@@ -293,6 +343,8 @@ class RunningInstance {
     const BoundInstance& bound_;
     std::unique_ptr<host::Instance> module_;
     bool twoExport_;
+    bool live_;
+    uint64_t droppedStatuses_ = 0;
     InstanceReport report_;
     std::vector<std::optional<StreamSource>> sources_;
     std::vector<PendingEvent> pending_;
@@ -301,25 +353,25 @@ class RunningInstance {
     uint64_t blockStart_ = 0;
     bool asleep_ = false;
     bool sleepRequested_ = false;
-    std::vector<float> heldValues_;
+    std::vector<float> heldValues_;  // per pin, sized before the run
 };
 
 }  // namespace
 
 class PatchRun {
   public:
-    // A run that keeps no recording hands each block's recorded samples to its caller instead
-    // (a live player), so that a long run needs no memory for all of it.
-    PatchRun(const BoundPatch& patch, bool keepRecording) : patch_(patch) {
-        for (const BoundInstance& instance : patch.instances)
-            instances_.push_back(std::make_unique<RunningInstance>(instance, patch));
+    // A live run keeps no recording: it hands each block's recorded samples to its caller
+    // instead, so that a long run needs no memory for all of it.
+    PatchRun(const BoundPatch& patch, bool live) : patch_(patch) {
+        for (size_t i = 0; i < patch.instances.size(); ++i)
+            instances_.push_back(std::make_unique<RunningInstance>(patch, i, live));
         for (const BoundChange& change : patch.changes)
             instances_[change.pin.instance]->scheduleChange(change);
         result_.recording.sampleRate = patch.sampleRate;
         result_.recording.sampleCount = patch.sampleCount;
         for (const BoundRecord& record : patch.record)
             result_.recording.pins.push_back(
-                {record.name, std::vector<float>(keepRecording ? size_t(patch.sampleCount) : 0)});
+                {record.name, std::vector<float>(live ? 0 : size_t(patch.sampleCount))});
         for (const BoundChange& change : patch.changes)
             result_.recording.markers.push_back({change.sample, change.label});
     }
@@ -331,7 +383,7 @@ class PatchRun {
             for (const BoundConnection& connection : patch_.connections)
                 if (connection.from == BoundPin{from, pin})
                     instances_[connection.to.instance]->schedule(
-                        {std::max(sample, blockStart), connection.to.pin, status, std::nullopt});
+                        {std::max(sample, blockStart), connection.to.pin, status, nullptr});
         };
     }
 
@@ -401,11 +453,11 @@ class PatchRun {
 };
 
 RenderResult renderPatch(const BoundPatch& patch, const std::function<void(uint64_t)>& progress) {
-    return PatchRun(patch, true).run(progress);
+    return PatchRun(patch, false).run(progress);
 }
 
 PatchPlayer::PatchPlayer(const BoundPatch& patch)
-    : patch_(patch), run_(std::make_unique<PatchRun>(patch, false)) {}
+    : patch_(patch), run_(std::make_unique<PatchRun>(patch, true)) {}
 
 PatchPlayer::~PatchPlayer() = default;
 

@@ -24,6 +24,7 @@ struct InstanceReport {
     uint64_t processedSamples = 0;  // samples the module computed itself (not held while asleep)
     double processSeconds = 0.0;    // time spent in the module's process entry
     bool asleepAtEnd = false;
+    uint64_t droppedReports = 0;  // live only: host calls and statuses beyond the fixed room
 };
 
 struct RenderResult {

@@ -11,38 +11,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "live_patch.h"
 #include "tool_run.h"
 
 namespace module_host_test {
 namespace {
 
-// Three modules, a signal generator and timed changes away from block edges; the expression's
-// output is not 0 at sample 0, so that the first sample of the patch can be found in a capture.
-const char* const kPatch = R"({
-    "sampleRate": 48000, "blockSize": 256, "duration": 0.5,
-    "instances": {
-        "clk": { "plugin": "Kesh Clock", "pins": { "Freq": 40, "Cycles": 3, "Mode": "Hz" } },
-        "rnd": { "plugin": "Kesh-Rnd", "pins": { "Level": 2, "Seed": 77 } },
-        "expr": { "plugin": "Dalt Quorval", "pins": {
-            "Function": "y = a + sin(b * 3) + 1",
-            "b": { "signal": "sine", "frequency": 110, "amplitude": 2 } } }
-    },
-    "connections": [
-        { "from": "clk.Clock", "to": "rnd.Gate" },
-        { "from": "rnd.Output", "to": "expr.a" }
-    ],
-    "changes": [
-        { "at": 0.1001, "pin": "clk.Reset", "value": 5 },
-        { "at": 0.11, "pin": "clk.Reset", "value": 0 },
-        { "at": 0.2503, "pin": "clk.Freq", "value": 55 },
-        { "at": 0.3337, "pin": "expr.Function", "value": "y = a - b" }
-    ],
-    "record": ["expr.Y", "clk.Clock", "clk.Impulse", "rnd.Output"]
-})";
 constexpr size_t kPorts = 4;
 
 // A JACK client of the test with one input port per recorded pin. It records from the cycle
@@ -70,6 +49,7 @@ class CaptureClient {
     CaptureClient& operator=(const CaptureClient&) = delete;
 
     jack_client_t* get() const { return client_; }
+    size_t recorded() const { return recorded_.load(); }
     std::vector<std::string> portNames() const {
         std::vector<std::string> names;
         for (jack_port_t* port : ports_) names.push_back(jack_port_name(port));
@@ -113,9 +93,36 @@ size_t leadingSilence(const std::vector<std::vector<float>>& channels) {
     return frame;
 }
 
-TEST(Play, CaptureHoldsExactlyWhatRenderWrites) {
+// The server's period while the patch plays: its own, or one set once the capture has begun.
+struct PeriodCase {
+    const char* name;
+    jack_nframes_t changeTo;  // 0: no change
+};
+
+void PrintTo(const PeriodCase& period, std::ostream* out) {
+    *out << period.name;
+}
+
+// Sets the server's period back to the one the other tests expect, whatever happened.
+class PeriodRestorer {
+  public:
+    explicit PeriodRestorer(jack_client_t* client) : client_(client) {}
+    ~PeriodRestorer() { jack_set_buffer_size(client_, 256); }
+    PeriodRestorer(const PeriodRestorer&) = delete;
+    PeriodRestorer& operator=(const PeriodRestorer&) = delete;
+
+  private:
+    jack_client_t* client_;
+};
+
+class PlayPeriods : public testing::TestWithParam<PeriodCase> {};
+
+// Where a period change is made: a tenth of the patch in, before its timed changes.
+constexpr size_t kChangeAt = 4800;
+
+TEST_P(PlayPeriods, CaptureHoldsExactlyWhatRenderWrites) {
     ScratchFolder folder;
-    std::filesystem::path patch = folder.write("live.json", kPatch);
+    std::filesystem::path patch = folder.write("live.json", kLivePatch);
     ToolRun render = runModuleHost({"render", patch.string(), "--out", "out", "-q"}, folder.path());
     ASSERT_EQ(render.exitStatus, 0) << render.err;
     std::vector<std::vector<float>> rendered = readWavChannels(folder.path() / "out" / "live.wav");
@@ -127,13 +134,25 @@ TEST(Play, CaptureHoldsExactlyWhatRenderWrites) {
     ASSERT_EQ(jack_get_sample_rate(capture.get()), 48000u);
     ASSERT_EQ(jack_get_buffer_size(capture.get()), 256u);
     ASSERT_EQ(jack_set_freewheel(capture.get(), 1), 0);
-    std::vector<std::string> arguments = {"play", patch.string(), "-q"};
+    PeriodRestorer restorer(capture.get());
+    std::vector<std::string> arguments = {"play", patch.string()};
     for (const std::string& port : capture.portNames()) {
         arguments.push_back("--connect");
         arguments.push_back(port);
     }
-    ToolRun play = finishModuleHost(startModuleHost(arguments, folder.path(), {}), folder.path());
+    pid_t child = startModuleHost(arguments, folder.path(), {});
+    const jack_nframes_t changeTo = GetParam().changeTo;
+    if (changeTo != 0) {
+        for (int tries = 0; tries < 6000 && capture.recorded() < kChangeAt; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GE(capture.recorded(), kChangeAt);
+        EXPECT_EQ(jack_set_buffer_size(capture.get(), changeTo), 0);
+    }
+    ToolRun play = finishModuleHost(child, folder.path());
     ASSERT_EQ(play.exitStatus, 0) << play.err;
+    const std::string note = "note: the server's period is now " + std::to_string(changeTo);
+    EXPECT_EQ(play.out.find(note) != std::string::npos, changeTo != 0) << play.out;
+    EXPECT_NE(play.out.find("played 0.500 s"), std::string::npos) << play.out;
     jack_set_freewheel(capture.get(), 0);
     jack_deactivate(capture.get());
 
@@ -141,18 +160,30 @@ TEST(Play, CaptureHoldsExactlyWhatRenderWrites) {
     size_t start = leadingSilence(captured);
     EXPECT_EQ(start % 256, 0u);
     ASSERT_GE(captured[0].size(), start + rendered[0].size());
+    // The server itself may pass a few periods of silence while it changes its period (play goes
+    // on through them: the test without a server shows its samples), so a change is followed
+    // only until it is made.
+    const size_t compared = changeTo != 0 ? kChangeAt : rendered[0].size();
     for (size_t i = 0; i < kPorts; ++i) {
-        std::vector<float> played(captured[i].begin() + ptrdiff_t(start),
-                                  captured[i].begin() + ptrdiff_t(start + rendered[i].size()));
         // Bit for bit: the same floats, not close ones.
-        EXPECT_EQ(0, std::memcmp(played.data(), rendered[i].data(), played.size() * sizeof(float)))
+        EXPECT_EQ(0, std::memcmp(captured[i].data() + start, rendered[i].data(),
+                                 compared * sizeof(float)))
             << "channel " << i;
     }
 }
 
+// The patch is bound for the server's 256-frame period; a server may change it while it plays
+// (a longer period runs as whole blocks, which the test without a server shows).
+INSTANTIATE_TEST_SUITE_P(Server, PlayPeriods,
+                         testing::Values(PeriodCase{"KeepsItsPeriod", 0},
+                                         PeriodCase{"ShortensItsPeriod", 64}),
+                         [](const testing::TestParamInfo<PeriodCase>& period) {
+                             return std::string(period.param.name);
+                         });
+
 TEST(Play, CtrlCClosesTheClientAndExits130) {
     ScratchFolder folder;
-    std::filesystem::path patch = folder.write("held.json", kPatch);
+    std::filesystem::path patch = folder.write("held.json", kLivePatch);
     jack_client_t* observer = jack_client_open("observer", JackNoStartServer, nullptr);
     ASSERT_NE(observer, nullptr);
     pid_t child = startModuleHost({"play", patch.string(), "--duration", "600"}, folder.path(), {});
@@ -172,7 +203,7 @@ TEST(Play, CtrlCClosesTheClientAndExits130) {
 
 TEST(Play, NoServerGivesOneMessage) {
     ScratchFolder folder;
-    std::filesystem::path patch = folder.write("live.json", kPatch);
+    std::filesystem::path patch = folder.write("live.json", kLivePatch);
     ToolRun play =
         finishModuleHost(startModuleHost({"play", patch.string()}, folder.path(),
                                          {"JACK_DEFAULT_SERVER=module-host-test-no-such-server"}),

@@ -5,7 +5,9 @@
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define PROCESS_SANDBOX 1
+#include <dlfcn.h>
 #include <linux/seccomp.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,6 +24,23 @@ void __libc_free(void* pointer);
 namespace {
 volatile int32_t allocationCount = 0;
 volatile int32_t releaseCount = 0;
+volatile int32_t lockCount = 0;
+
+using MutexLock = int(pthread_mutex_t*);
+using ReadWriteLock = int(pthread_rwlock_t*);
+MutexLock* mutexLock = nullptr;
+MutexLock* mutexTryLock = nullptr;
+ReadWriteLock* readLock = nullptr;
+ReadWriteLock* writeLock = nullptr;
+
+// Counts the lock, then takes it through the C library's own definition, found once (before any
+// sandbox: the program takes its first lock as it starts).
+template <class Lock, class Argument>
+int countedLock(Lock*& found, const char* name, Argument* argument) {
+    lockCount = lockCount + 1;
+    if (found == nullptr) found = reinterpret_cast<Lock*>(dlsym(RTLD_NEXT, name));
+    return found(argument);
+}
 }  // namespace
 
 extern "C" {
@@ -54,6 +73,19 @@ void free(void* pointer) {
     if (pointer != nullptr) releaseCount = releaseCount + 1;
     __libc_free(pointer);
 }
+// Taking a free lock makes no system call, so strict mode alone would not see it.
+int pthread_mutex_lock(pthread_mutex_t* mutex) {
+    return countedLock(mutexLock, "pthread_mutex_lock", mutex);
+}
+int pthread_mutex_trylock(pthread_mutex_t* mutex) {
+    return countedLock(mutexTryLock, "pthread_mutex_trylock", mutex);
+}
+int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
+    return countedLock(readLock, "pthread_rwlock_rdlock", lock);
+}
+int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
+    return countedLock(writeLock, "pthread_rwlock_wrlock", lock);
+}
 }
 #endif
 
@@ -73,12 +105,13 @@ bool processSandboxAvailable(std::string& why) {
     return false;
 }
 
-// The child's exit status carries both counts, each saturated at 15: allocations in the low
-// four bits, releases in the high four.
-constexpr int32_t kCountLimit = 15;
+// The child's exit status carries the three counts, each saturated: allocations in the low three
+// bits, releases in the next three, locks in the high two.
+constexpr int32_t kCountLimit = 7;
+constexpr int32_t kLockLimit = 3;
 
-int32_t saturated(int32_t count) {
-    return count < kCountLimit ? count : kCountLimit;
+int32_t saturated(int32_t count, int32_t limit) {
+    return count < limit ? count : limit;
 }
 
 testing::AssertionResult inProcessSandbox(void (*code)(void*), void* context) {
@@ -86,9 +119,12 @@ testing::AssertionResult inProcessSandbox(void (*code)(void*), void* context) {
     if (child == 0) {
         allocationCount = 0;
         releaseCount = 0;
+        lockCount = 0;
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_STRICT);
         code(context);
-        syscall(SYS_exit, saturated(allocationCount) | saturated(releaseCount) << 4);
+        syscall(SYS_exit, saturated(allocationCount, kCountLimit) |
+                              saturated(releaseCount, kCountLimit) << 3 |
+                              saturated(lockCount, kLockLimit) << 6);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -97,10 +133,12 @@ testing::AssertionResult inProcessSandbox(void (*code)(void*), void* context) {
                << "made a system call (ended by signal " << WTERMSIG(status) << ")";
     }
     const int allocations = WEXITSTATUS(status) & kCountLimit;
-    const int releases = WEXITSTATUS(status) >> 4;
-    if (allocations != 0 || releases != 0) {
-        return testing::AssertionFailure() << allocations << " allocations and " << releases
-                                           << " releases (" << kCountLimit << " stands for more)";
+    const int releases = (WEXITSTATUS(status) >> 3) & kCountLimit;
+    const int locks = WEXITSTATUS(status) >> 6;
+    if (allocations != 0 || releases != 0 || locks != 0) {
+        return testing::AssertionFailure()
+               << allocations << " allocations, " << releases << " releases and " << locks
+               << " locks taken (" << kCountLimit << " and " << kLockLimit << " stand for more)";
     }
     return testing::AssertionSuccess();
 }

@@ -1,14 +1,15 @@
-// Runs code in a sandbox that catches any heap allocation or release and any system call, to
-// show that a process path is fit for the audio thread.
+// Runs code in a sandbox that catches any heap allocation or release, any lock taken and any
+// system call, to show that a process path is fit for the audio thread.
 //
 // How it works: the test forks. The child counts every heap allocation and release (the test
 // program defines malloc, free and their relatives, which glibc's dynamic linker lets an executable
 // do for every library it loads, the plug-ins included, since ELF resolves a plug-in's malloc to
-// the first definition in load order), then puts itself in seccomp strict mode, where any system
-// call other than read, write and exit kills it, runs the code and exits with the numbers of
-// allocations and releases. The parent expects a normal exit with both at 0. Linux only; sanitizer
-// builds keep their own allocator, and emulators such as qemu-user refuse strict mode: there the
-// tests skip.
+// the first definition in load order) and every lock taken (pthread_mutex_lock and its
+// relatives, defined the same way: a free lock makes no system call), then puts itself in seccomp
+// strict mode, where any system call other than read, write and exit kills it, runs the code and
+// exits with the three numbers. The parent expects a normal exit with all at 0. Linux only;
+// sanitizer builds keep their own allocator, and emulators such as qemu-user refuse strict mode:
+// there the tests skip.
 #pragma once
 
 #include <gtest/gtest.h>
