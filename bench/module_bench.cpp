@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "expression_plugin/evaluator/expression_evaluator.h"
 #include "host/single_export_host.h"
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
+#include "tests/evaluator/reference/expression_evaluator.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 
 #include "differential_check.h"
 #include "expression_generator.h"
-#include "expression_plugin/evaluator/expression_evaluator.h"
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
+#include "tests/evaluator/reference/expression_evaluator.h"
 
 namespace expression_testing {
 namespace {
