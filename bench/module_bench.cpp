@@ -363,26 +363,19 @@ void registerBenchmarks() {
             return instance;
         });
     })->Iterations(1);
-    benchmark::RegisterBenchmark("Kesh-Rnd/heap", [oneSample](benchmark::State& s) {
-        static const host::SingleExportPlugin plugin(KESH_RND_PATH);
-        heapPerInstance(s, [oneSample] {
-            auto instance = plugin.create(oneSample);
-            instance->setBlockSize(1);
-            instance->open();
-            instance->process(0, 1);
-            return instance;
-        });
-    })->Iterations(1);
-    benchmark::RegisterBenchmark("Kesh Clock/heap", [oneSample](benchmark::State& s) {
-        static const host::SingleExportPlugin plugin(KESH_CLOCK_PATH);
-        heapPerInstance(s, [oneSample] {
-            auto instance = plugin.create(oneSample);
-            instance->setBlockSize(1);
-            instance->open();
-            instance->process(0, 1);
-            return instance;
-        });
-    })->Iterations(1);
+    for (const auto& [name, path] : {std::pair{"Kesh-Rnd/heap", KESH_RND_PATH},
+                                     std::pair{"Kesh Clock/heap", KESH_CLOCK_PATH}}) {
+        benchmark::RegisterBenchmark(name, [path, oneSample](benchmark::State& s) {
+            const host::SingleExportPlugin plugin(path);
+            heapPerInstance(s, [&plugin, oneSample] {
+                auto instance = plugin.create(oneSample);
+                instance->setBlockSize(1);
+                instance->open();
+                instance->process(0, 1);
+                return instance;
+            });
+        })->Iterations(1);
+    }
     benchmark::RegisterBenchmark("Kesh-Rnd/native", copyBlock);
     benchmark::RegisterBenchmark("Kesh-Rnd/module", randomModuleBlock);
     benchmark::RegisterBenchmark("Kesh Clock/native", copyBlock);

@@ -83,6 +83,8 @@ class Parser {
 
     void wholeText();
     void assignment(Operand& location);
+    bool assignmentTarget(char (&target)[variableNameSize]);
+    void bind(const char* name, Operand& operand);
     void subexpression(Operand& location, int32_t limit);
     void power(Operand& location);
     void unary(Operand& location);
@@ -172,24 +174,32 @@ void Parser::wholeText() {
 
 // assignment := name "=" [ expression ] | expression
 void Parser::assignment(Operand& location) {
-    if (scanner_.type() != TokenType::Name || scanner_.lookAhead() != '=') {
-        subexpression(location, 0);
-        return;
-    }
-    char name[variableNameSize];
-    std::memcpy(name, scanner_.tokenText(), sizeof name);
-    next();  // the "="
-    next();
-    if (scanner_.type() == TokenType::End) {
-        names_.clearVariable(name);
+    char target[variableNameSize] = {};
+    const bool assigns = assignmentTarget(target);
+    if (assigns && scanner_.type() == TokenType::End) {
+        names_.clearVariable(target);  // "name =" removes the name and yields nothing
         return;
     }
     subexpression(location, 0);
-    const uint8_t reg = registerOf(location);
+    if (assigns) bind(target, location);
+}
+
+// Reads `name "="` when the text has it there, keeping the name.
+bool Parser::assignmentTarget(char (&target)[variableNameSize]) {
+    if (scanner_.type() != TokenType::Name || scanner_.lookAhead() != '=') return false;
+    std::memcpy(target, scanner_.tokenText(), sizeof target);
+    next();
+    next();
+    return true;
+}
+
+// The name stands for the operand's register from here on; a temporary's register then
+// outlives the expression that computed it.
+void Parser::bind(const char* name, Operand& operand) {
+    const uint8_t reg = registerOf(operand);
     if (!names_.setVariable(name, reg)) finish(EvalErrorCode::MaximumVariablesExceeded);
-    // A named value outlives the expression that computed it.
     if (roles_[reg] == RegisterRole::Temporary) roles_[reg] = RegisterRole::Named;
-    location = {false, reg, 0.0};
+    operand = {false, reg, 0.0};
 }
 
 // subexpression := power { binary-operator subexpression-of-its-priority }, left to right;
