@@ -1,5 +1,5 @@
 // The expression module as shipped (compiled texts, runs of changed positions evaluated as
-// batches) against the module's rules carried out literally with the interpreting evaluator:
+// batches) against the module's rules carried out literally with the literal evaluator:
 // the change test at every position, the table emptied and filled, the text interpreted, Y from
 // the result. Streams hold the cases that matter to the change test (inputs at rest, inputs
 // held for a sample or more, not-a-numbers) and zeros that make divisions fail inside a batch;
