@@ -7,10 +7,14 @@
 //   <case>/same-library  the same C++ calling the portable math library the module computes
 //                     with (sqrt and abs stay the single IEEE operations the module uses too)
 //   <case>/muparser   the expression parsed once by muparser, evaluated per sample
-//   <case>/reference  the interpreting evaluator with the module's table upkeep per sample
+//   <case>/reference  the literal evaluator (test tree) with the module's table upkeep per sample
 //   <case>/module     the plug-in as shipped
-// Each benchmark iteration is one block; the counter time_per_sample divides by its 256 samples.
+//   E2/instances      1,000 instances of the plug-in, each processing its block in turn
+// Each benchmark iteration is one block (of every instance); the counter time_per_sample divides
+// by its 256 samples (and by the instances). <library>/heap counts the heap in use after 1,000
+// instances have been created, opened and run one block, per instance: bytes_per_instance.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <muParser.h>
 
 #include <cmath>
@@ -21,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "expression_plugin/evaluator/expression_evaluator.h"
 #include "expression_plugin/math/portable_math.h"
 #include "host/single_export_host.h"
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
+#include "tests/evaluator/reference/expression_evaluator.h"
 
 namespace {
 
@@ -227,11 +231,12 @@ const host::TwoExportPlugin& daltQuorval() {
     return plugin;
 }
 
-// The plug-in as a host runs it: "Sample Rate", every input streaming.
-void moduleBlock(benchmark::State& state, const char* text) {
+constexpr int32_t manyInstances = 1000;
+
+// The plug-in as a host runs it: "Sample Rate", every input streaming, one first block run.
+std::unique_ptr<host::TwoExportInstance> streamingExpressionInstance(const char* text) {
     const InputBlocks& blocks = inputBlocks();
-    const auto instance =
-        daltQuorval().create(host::InstanceOptions{.bufferCapacity = blockLength});
+    auto instance = daltQuorval().create(host::InstanceOptions{.bufferCapacity = blockLength});
     instance->setSampleRate(sampleRate);
     instance->setBlockSize(blockLength);
     instance->open();
@@ -241,6 +246,31 @@ void moduleBlock(benchmark::State& state, const char* text) {
         std::copy(blocks.inputs[input].begin(), blocks.inputs[input].end(), buffer.begin());
         instance->sendStatus(firstInputPin + input, PinStatus::Streaming);
     }
+    instance->process(0, blockLength);
+    return instance;
+}
+
+// Many instances of one text processed in turn, as in a large patch: each block of each runs
+// with what the others have left in the caches.
+void manyModulesBlock(benchmark::State& state, const char* text) {
+    std::vector<std::unique_ptr<host::TwoExportInstance>> instances;
+    for (int32_t n = 0; n < manyInstances; ++n) {
+        instances.push_back(streamingExpressionInstance(text));
+    }
+    for (auto _ : state) {
+        for (const auto& instance : instances) {
+            instance->process(0, blockLength);
+            benchmark::DoNotOptimize(instance->buffer(outputPin).data());
+        }
+    }
+    state.counters["time_per_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * blockLength * manyInstances,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The plug-in as a host runs it, one instance.
+void moduleBlock(benchmark::State& state, const char* text) {
+    const auto instance = streamingExpressionInstance(text);
     for (auto _ : state) {
         instance->process(0, blockLength);
         benchmark::DoNotOptimize(instance->buffer(outputPin).data());
@@ -307,6 +337,27 @@ void clockModuleBlock(benchmark::State& state) {
     runTriggerModule(state, *instance, clockOutputPin);
 }
 
+// ---- Heap per instance -----------------------------------------------------------------------
+
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The heap in use grows by this much per instance, the host's own record of each instance (its
+// call log and pin buffers of one sample) included, so the figure is an upper bound.
+template <class Create>
+void heapPerInstance(benchmark::State& state, Create create) {
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        std::vector<decltype(create())> instances;
+        instances.reserve(manyInstances);
+        for (int32_t n = 0; n < manyInstances; ++n) instances.push_back(create());
+        const size_t after = heapInUse();
+        state.counters["bytes_per_instance"] = static_cast<double>(after - before) / manyInstances;
+    }
+}
+
 void registerBenchmarks() {
     for (const ExpressionCase& c : expressionCases) {
         const std::string name = c.name;
@@ -319,6 +370,33 @@ void registerBenchmarks() {
                                      [text](benchmark::State& s) { referenceBlock(s, text); });
         benchmark::RegisterBenchmark((name + "/module").c_str(),
                                      [text](benchmark::State& s) { moduleBlock(s, text); });
+    }
+    benchmark::RegisterBenchmark(
+        "E2/instances", [](benchmark::State& s) { manyModulesBlock(s, expressionCases[2].text); });
+    const host::InstanceOptions oneSample{.bufferCapacity = 1};
+    benchmark::RegisterBenchmark("Dalt Quorval/heap", [oneSample](benchmark::State& s) {
+        heapPerInstance(s, [oneSample] {
+            auto instance = daltQuorval().create(oneSample);
+            instance->setBlockSize(1);
+            instance->open();
+            instance->writeText(functionPin, expressionCases[2].text);
+            instance->sendStatus(firstInputPin, PinStatus::Streaming);
+            instance->process(0, 1);
+            return instance;
+        });
+    })->Iterations(1);
+    for (const auto& [name, path] : {std::pair{"Kesh-Rnd/heap", KESH_RND_PATH},
+                                     std::pair{"Kesh Clock/heap", KESH_CLOCK_PATH}}) {
+        benchmark::RegisterBenchmark(name, [path, oneSample](benchmark::State& s) {
+            const host::SingleExportPlugin plugin(path);
+            heapPerInstance(s, [&plugin, oneSample] {
+                auto instance = plugin.create(oneSample);
+                instance->setBlockSize(1);
+                instance->open();
+                instance->process(0, 1);
+                return instance;
+            });
+        })->Iterations(1);
     }
     benchmark::RegisterBenchmark("Kesh-Rnd/native", copyBlock);
     benchmark::RegisterBenchmark("Kesh-Rnd/module", randomModuleBlock);

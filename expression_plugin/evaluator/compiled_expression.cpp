@@ -2,16 +2,17 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "expression_plugin/evaluator/function_table.h"
 #include "expression_plugin/evaluator/operations.h"
+#include "expression_plugin/evaluator/program_compiler.h"
 
 namespace expression {
 
 namespace {
-
-const char* const inputNames[programInputCount] = {"a", "b", "c", "d"};
 
 // Equal in the characters an evaluation reads: the first 299, up to the terminator.
 bool sameWorkingText(const char* kept, const char* text) {
@@ -36,45 +37,37 @@ bool CompiledExpression::prepare(const char* text) {
     if (compiled_ && !replaced_) {
         return fits_;
     }
-    // The table the steps of the former text left stays what a caller asking for it gets until
-    // the new text has made a step.
-    if (stepMade_) {
-        rebuildTable(settledTable_);
-        stepMade_ = false;
-    }
-
     int32_t length = 0;
     for (; length < workingTextSize - 1 && text[length] != '\0'; ++length) {
         compiledText_[length] = text[length];
     }
     compiledText_[length] = '\0';
     compiled_ = true;
-    fits_ = compiler_.compile(text, program_);
+    latestExit_ = noStep;
+    fits_ = compileProgram(compiledText_, program_);
     if (!fits_) {
         return false;
     }
+    columnCount_ = std::min(maximumBatch, registerFileSize / program_.registerCount);
     // Constants stay in their registers for good, in every column.
     for (int32_t c = 0; c < program_.constantCount; ++c) {
-        double* const column = registers_[program_.constants[c].reg];
-        for (int32_t k = 0; k < columnCount; ++k) {
-            column[k] = program_.constants[c].value;
-        }
+        std::fill_n(column(program_.constantRegisters[c]), columnCount_, program_.constants[c]);
     }
     return true;
 }
 
 bool CompiledExpression::evaluate(const StepInputs& inputs, double& result) {
     for (int32_t i = 0; i < programInputCount; ++i) {
-        registers_[i][0] = inputs[i];
+        column(i)[0] = inputs[i];
     }
     return evaluateColumn(0, result);
 }
 
-bool CompiledExpression::evaluateColumn(int32_t column, double& result) {
-    const int32_t exit = run(column, column + 1);
-    endStep(column, exit);
-    result = registers_[program_.exits[exit].resultRegister][column];
-    return program_.exits[exit].record.code == EvalErrorCode::None;
+bool CompiledExpression::evaluateColumn(int32_t step, double& result) {
+    latestExit_ = run(step, step + 1);
+    const ProgramInstruction& exit = program_.instructions[latestExit_];
+    result = column(exit.target)[step];
+    return exit.opcode == ProgramOpcode::Finish && program_.finalRecord.code == EvalErrorCode::None;
 }
 
 const double* CompiledExpression::evaluateSamples(const float* const (&samples)[programInputCount],
@@ -84,25 +77,21 @@ const double* CompiledExpression::evaluateSamples(const float* const (&samples)[
     const int32_t exit = run(0, count);
     for (int32_t i = 0; i < programInputCount; ++i) samples_[i] = nullptr;
     // The input columns are filled only now, and only where something reads them afterwards:
-    // the steps one at a time, a result that is an input, the latest step's inputs.
-    const int32_t filled = exit == batchAbandoned ? count : 1;
-    const int32_t from = exit == batchAbandoned ? 0 : count - 1;
-    for (int32_t i = 0; i < programInputCount; ++i) {
-        for (int32_t k = from; k < from + filled; ++k) {
-            registers_[i][k] = samples[i][k] * scale;
-        }
-    }
+    // the steps one at a time, or a result that is an input.
     if (exit == batchAbandoned) {
+        for (int32_t i = 0; i < programInputCount; ++i) {
+            for (int32_t k = 0; k < count; ++k) column(i)[k] = samples[i][k] * scale;
+        }
         return nullptr;
     }
-    const uint8_t resultRegister = program_.exits[exit].resultRegister;
+    latestExit_ = exit;
+    const uint8_t resultRegister = program_.instructions[exit].target;
     if (resultRegister < programInputCount) {
         for (int32_t k = 0; k < count; ++k) {
-            registers_[resultRegister][k] = samples[resultRegister][k] * scale;
+            column(resultRegister)[k] = samples[resultRegister][k] * scale;
         }
     }
-    endStep(count - 1, exit);
-    return registers_[resultRegister];
+    return column(resultRegister);
 }
 
 const double* CompiledExpression::evaluateColumns(int32_t count) {
@@ -110,20 +99,32 @@ const double* CompiledExpression::evaluateColumns(int32_t count) {
     if (exit == batchAbandoned) {
         return nullptr;
     }
-    // Without a divisor check failing, every step of the batch ends at the same exit.
-    endStep(count - 1, exit);
-    return registers_[program_.exits[exit].resultRegister];
+    // Without a divisor check failing, every step of the batch ends at the Finish.
+    latestExit_ = exit;
+    return column(program_.instructions[exit].target);
 }
 
-void CompiledExpression::endStep(int32_t column, int32_t exit) {
-    for (int32_t i = 0; i < programInputCount; ++i) {
-        latestInputs_[i] = registers_[i][column];
+// A step that ended at a divisor check: the scanner is taken again through the text to the
+// token that was current there, which restores the record the text met at that point.
+ErrorRecord CompiledExpression::latestError() const {
+    ErrorRecord record{};
+    if (latestExit_ == noStep) return record;
+    const ProgramInstruction& exit = program_.instructions[latestExit_];
+    if (exit.opcode == ProgramOpcode::Finish) return program_.finalRecord;
+    TokenScanner scanner;
+    scanner.start(compiledText_);
+    while (scanner.next() && scanner.tokenStart() != exit.stop) {
     }
-    latestExit_ = exit;
-    stepMade_ = true;
-    if (program_.exits[exit].record.code != EvalErrorCode::None) {
-        errorRecord_ = program_.exits[exit].record;
-    }
+    record.code = EvalErrorCode::DivisionByZero;
+    record.position = scanner.lastConsumed();
+    std::memcpy(record.tokenText, scanner.tokenText(), sizeof record.tokenText);
+    return record;
+}
+
+int32_t CompiledExpression::stopPosition() const {
+    if (latestExit_ == noStep) return 0;
+    const ProgramInstruction& exit = program_.instructions[latestExit_];
+    return exit.opcode == ProgramOpcode::Finish ? program_.finalStop : exit.stop;
 }
 
 namespace {
@@ -152,18 +153,18 @@ struct ScaledSamples {
 // Calls `loop` with the two operand readers of `instruction`.
 template <class Loop>
 void CompiledExpression::withOperands(const ProgramInstruction& instruction, Loop loop) const {
-    const auto column = [this](uint8_t reg) { return RegisterColumn{registers_[reg]}; };
+    const auto registerColumn = [this](uint8_t reg) { return RegisterColumn{column(reg)}; };
     const auto scaled = [this](uint8_t reg) { return ScaledSamples{samples_[reg], scale_}; };
     const bool leftScaled = samples_[0] != nullptr && instruction.left < programInputCount;
     const bool rightScaled = samples_[0] != nullptr && instruction.right < programInputCount;
     if (leftScaled && rightScaled) {
         loop(scaled(instruction.left), scaled(instruction.right));
     } else if (leftScaled) {
-        loop(scaled(instruction.left), column(instruction.right));
+        loop(scaled(instruction.left), registerColumn(instruction.right));
     } else if (rightScaled) {
-        loop(column(instruction.left), scaled(instruction.right));
+        loop(registerColumn(instruction.left), scaled(instruction.right));
     } else {
-        loop(column(instruction.left), column(instruction.right));
+        loop(registerColumn(instruction.left), registerColumn(instruction.right));
     }
 }
 
@@ -171,7 +172,7 @@ void CompiledExpression::withOperands(const ProgramInstruction& instruction, Loo
 // once per batch and the loops are plain array arithmetic. Every operation is the evaluator's own.
 int32_t CompiledExpression::run(int32_t first, int32_t last) {
     for (const ProgramInstruction* instruction = program_.instructions;; ++instruction) {
-        double* const target = registers_[instruction->target];
+        double* const target = column(instruction->target);
         const auto apply = [&](auto operation) {
             withOperands(*instruction, [&](auto left, auto right) {
                 for (int32_t k = first; k < last; ++k) target[k] = operation(left(k), right(k));
@@ -227,7 +228,8 @@ int32_t CompiledExpression::run(int32_t first, int32_t last) {
                         apply([](double argument, double) { return std::sqrt(argument); });
                         break;
                     case CallKernel::TableEntry:
-                        apply([function = instruction->function](double left, double right) {
+                        apply([function = functionTable[instruction->function].function](
+                                  double left, double right) {
                             const double arguments[2] = {left, right};
                             return function(arguments);
                         });
@@ -240,41 +242,14 @@ int32_t CompiledExpression::run(int32_t first, int32_t last) {
                     for (int32_t k = first; k < last; ++k) zero |= isZeroDivisor(divisor(k));
                 });
                 if (zero) {
-                    return last - first == 1 ? instruction->exit : batchAbandoned;
+                    return last - first == 1
+                               ? static_cast<int32_t>(instruction - program_.instructions)
+                               : batchAbandoned;
                 }
                 break;
             }
             case ProgramOpcode::Finish:
-                return instruction->exit;
-        }
-    }
-}
-
-void CompiledExpression::reproduceVariables(VariableTable& table) {
-    if (!stepMade_) {
-        table = settledTable_;
-        return;
-    }
-    rebuildTable(table);
-}
-
-// Runs the latest step again in column 0 and replays the stores and removals it made, with the
-// table's own operations, on a table prepared as the module prepares it.
-void CompiledExpression::rebuildTable(VariableTable& table) {
-    for (int32_t i = 0; i < programInputCount; ++i) {
-        registers_[i][0] = latestInputs_[i];
-    }
-    const int32_t exit = run(0, 1);
-    table.clearAllVariables();
-    for (int32_t i = 0; i < programInputCount; ++i) {
-        table.setVariable(inputNames[i], latestInputs_[i]);
-    }
-    for (int32_t e = 0; e < program_.exits[exit].tableEventCount; ++e) {
-        const TableEvent& event = program_.tableEvents[e];
-        if (event.store) {
-            table.setVariable(event.name, registers_[event.valueRegister][0]);
-        } else {
-            table.clearVariable(event.name);
+                return static_cast<int32_t>(instruction - program_.instructions);
         }
     }
 }

@@ -1,27 +1,23 @@
 // An expression text compiled once into straight-line code over a small register file, so that
-// each evaluation step runs the arithmetic without scanning or parsing. The program reproduces
-// the interpreting evaluator exactly: the same operations in the same order, a divisor check at
-// every point where the text can fail at run time, and for every way the evaluation can end the
-// value that the result location holds there, the error record it raises and the variable table
-// it leaves. Fixed storage only: a program is compiled on the audio thread.
+// each evaluation step runs the arithmetic without scanning or parsing: the operations of the
+// evaluation rules in their order, a divisor check at every point where the text can fail at run
+// time, and for every way the evaluation can end the register that holds its running value
+// there. Fixed storage only: a program is compiled on the audio thread.
 #pragma once
 
 #include <cstdint>
 
 #include "expression_plugin/evaluator/eval_error.h"
-#include "expression_plugin/evaluator/function_table.h"
-#include "expression_plugin/evaluator/variable_table.h"
 
 namespace expression {
 
-// Registers 0 to 3 hold the inputs a to d; constants and computed values take the others.
-inline constexpr int32_t programRegisterCount = 64;
+// Registers 0 to 3 hold the inputs a to d; constants and computed values take the others. A
+// text of 299 characters holds fewer than 150 distinct constants and live values together.
+inline constexpr int32_t programRegisterCapacity = 256;
 inline constexpr int32_t programInputCount = 4;
-inline constexpr int32_t programInstructionCapacity = 320;
-inline constexpr int32_t programExitCapacity = 160;
-inline constexpr int32_t programConstantCapacity = 48;
-// Stores and removals of variables, in the order the evaluation makes them.
-inline constexpr int32_t programTableEventCapacity = 96;
+// At most one instruction per character of the text and the final Finish.
+inline constexpr int32_t programInstructionCapacity = 304;
+inline constexpr int32_t programConstantCapacity = 160;
 
 enum class ProgramOpcode : uint8_t {
     Add = 0,
@@ -32,8 +28,8 @@ enum class ProgramOpcode : uint8_t {
     Power = 5,
     Negate = 6,        // target = -left
     Call = 7,          // target = function(left[, right])
-    CheckDivisor = 8,  // ends at `exit` when left is a zero divisor
-    Finish = 9,        // ends at `exit`
+    CheckDivisor = 8,  // ends with the running value in `target` when left is a zero divisor
+    Finish = 9,        // ends with the running value in `target`
 };
 
 // How a Call runs a batch: through the function table's entry, or, for the functions that are
@@ -49,40 +45,26 @@ struct ProgramInstruction {
     uint8_t target;
     uint8_t left;
     uint8_t right;
+    uint8_t function;   // Call: index into the function table
     CallKernel kernel;  // Call only
-    int16_t exit;       // CheckDivisor and Finish: index into the program's exits
-    MathFunction function;
+    // CheckDivisor: offset of the token current when the divisor is tested, from which the
+    // error record is rebuilt on request.
+    int16_t stop;
 };
-
-// One way an evaluation can end: completion (code None) or an error.
-struct ProgramExit {
-    ErrorRecord record;
-    uint8_t resultRegister;   // what the caller's result holds when the evaluation ends here
-    int16_t tableEventCount;  // the table events made before the evaluation ends here
-};
-
-// A store (setVariable) or a removal (clearVariable) of one variable.
-struct TableEvent {
-    bool store;
-    uint8_t valueRegister;  // stores only; the register keeps the value to the end
-    char name[variableNameSize];
-};
-
-struct ProgramConstant {
-    uint8_t reg;
-    double value;
-};
+static_assert(sizeof(ProgramInstruction) == 8);
 
 struct ExpressionProgram {
     int32_t instructionCount = 0;
-    int32_t exitCount = 0;
     int32_t constantCount = 0;
-    int32_t tableEventCount = 0;
     int32_t registerCount = 0;
+    // What the parse ended with: completion (code None) or the error it met, where the scanner
+    // stood then, and the first token taken as a call's ")" although it was not one (-1: none).
+    ErrorRecord finalRecord{};
+    int16_t finalStop = 0;
+    int16_t unclosedCall = -1;
     ProgramInstruction instructions[programInstructionCapacity];
-    ProgramExit exits[programExitCapacity];
-    ProgramConstant constants[programConstantCapacity];
-    TableEvent tableEvents[programTableEventCapacity];
+    uint8_t constantRegisters[programConstantCapacity];
+    double constants[programConstantCapacity];
 };
 
 }  // namespace expression

@@ -1,28 +1,47 @@
 #include "expression_plugin/evaluator/program_compiler.h"
 
 #include <bit>
-#include <climits>
 #include <cstring>
 
 #include "expression_plugin/evaluator/constant_table.h"
+#include "expression_plugin/evaluator/function_table.h"
 #include "expression_plugin/evaluator/operations.h"
+#include "expression_plugin/evaluator/resume_point.h"
+#include "expression_plugin/evaluator/token_scanner.h"
+#include "expression_plugin/evaluator/variable_table.h"
 
 namespace expression {
 
 namespace {
 
-constexpr int32_t notUsed = -1;
-constexpr int32_t usedToTheEnd = INT_MAX;
+constexpr int32_t maximumArguments = 4;  // collected per call; no function takes more than two
 
-bool hasTarget(ProgramOpcode opcode) {
-    return opcode != ProgramOpcode::CheckDivisor && opcode != ProgramOpcode::Finish;
+// What a parsed operand is: a value known now, or a register that holds it at run time.
+struct Operand {
+    bool known;
+    uint8_t reg;
+    double value;
+};
+
+constexpr Operand knownValue(double value) {
+    return {true, 0, value};
 }
 
-bool readsRight(ProgramOpcode opcode) {
-    return opcode < ProgramOpcode::Negate || opcode == ProgramOpcode::Call;
-}
+enum class RegisterRole : uint8_t { Free, Input, Constant, Temporary, Named };
 
-// The same operation the evaluator applies, for folding two constants.
+struct BinaryOperator {
+    char symbol;
+    int32_t priority;  // a higher one binds tighter
+    ProgramOpcode opcode;
+};
+
+constexpr BinaryOperator binaryOperators[] = {
+    {'+', 1, ProgramOpcode::Add},      {'-', 1, ProgramOpcode::Subtract},
+    {'*', 2, ProgramOpcode::Multiply}, {'/', 2, ProgramOpcode::Divide},
+    {'%', 2, ProgramOpcode::Modulo},
+};
+
+// The operation itself, for two operands known now: the same bits as at every evaluation.
 double fold(ProgramOpcode opcode, double left, double right) {
     switch (opcode) {
         case ProgramOpcode::Add:
@@ -49,456 +68,350 @@ CallKernel callKernel(const char* name) {
     return CallKernel::TableEntry;
 }
 
-}  // namespace
+class Parser {
+  public:
+    explicit Parser(ExpressionProgram& program) : program_(program) {}
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
-// --- Entry and the two ways out of a walk ----------------------------------------------------
+    bool compile(const char* text);
 
-bool ProgramCompiler::compile(const char* text, ExpressionProgram& program) {
+  private:
+    [[noreturn]] void finish(EvalErrorCode code);
+    [[noreturn]] void doesNotFit();
+    void next();
+
+    void wholeText();
+    void assignment(Operand& location);
+    bool assignmentTarget(char (&target)[variableNameSize]);
+    void bind(const char* name, Operand& operand);
+    void subexpression(Operand& location, int32_t limit);
+    void power(Operand& location);
+    void unary(Operand& location);
+    void primary(Operand& location);
+    void call(Operand& location);
+
+    const BinaryOperator* binaryOperator() const;
+    bool lookUp(const char* name, Operand& operand) const;
+    uint8_t registerOf(const Operand& operand);
+    uint8_t takeRegister(RegisterRole role);
+    void release(const Operand& operand);
+    ProgramInstruction& emit(ProgramOpcode opcode, uint8_t target, uint8_t left, uint8_t right);
+    Operand operation(ProgramOpcode opcode, Operand& left, Operand& right);
+    void checkDivisor(const Operand& divisor);
+
+    ExpressionProgram& program_;
+    TokenScanner scanner_;
+    // The names as an evaluation step would hold them; each slot's value is a register number.
+    VariableTable names_;
+    RegisterRole roles_[programRegisterCapacity] = {};
+    int32_t registerCount_ = programInputCount;  // one past the highest register taken
+    Operand result_ = knownValue(0.0);
+    ResumePoint parseEnd_{};
+    bool finished_ = false;  // how the parse came back to parseEnd_: finished or out of room
+};
+
+// --- Entry and the two ways out of a parse ---------------------------------------------------
+
+bool Parser::compile(const char* text) {
     scanner_.start(text);
-    valueCount_ = 0;
-    instructionCount_ = 0;
-    exitCount_ = 0;
-    eventCount_ = 0;
-
+    program_.instructionCount = 0;
+    program_.constantCount = 0;
+    program_.unclosedCall = -1;
     // As the module prepares the table before each evaluation: a to d in slots 0 to 3.
-    table_.clearAllVariables();
+    names_.clearAllVariables();
     const char* const inputNames[programInputCount] = {"a", "b", "c", "d"};
-    for (const char* name : inputNames) {
-        table_.setVariable(name, newValue(ValueKind::Input, 0.0));
+    for (int32_t i = 0; i < programInputCount; ++i) {
+        names_.setVariable(inputNames[i], i);
+        roles_[i] = RegisterRole::Input;
     }
-    zero_ = constant(0.0);
-    result_ = zero_;
-
-    // The jump back is sound: no frame of the walk owns anything with a destructor.
-    if (RESUME_POINT_SET(walkEnd_) != 0) {
-        return walkFinished_ && assemble(program);
+    // The jump back is sound: no frame of the parse owns anything with a destructor.
+    if (RESUME_POINT_SET(parseEnd_) != 0) {
+        return finished_;
     }
-    compileText();
+    wholeText();
     finish(EvalErrorCode::None);
 }
 
-void ProgramCompiler::finish(EvalErrorCode code) {
-    const int16_t exit = addExit(code);
-    emit(ProgramOpcode::Finish, zero_, zero_);
-    instructions_[instructionCount_ - 1].exit = exit;
-    walkFinished_ = true;
-    RESUME_POINT_JUMP(walkEnd_);
-}
-
-void ProgramCompiler::doesNotFit() {
-    walkFinished_ = false;
-    RESUME_POINT_JUMP(walkEnd_);
-}
-
-// --- Scanner ---------------------------------------------------------------------------------
-
-void ProgramCompiler::getToken() {
-    if (!scanner_.next()) {
-        raiseError(EvalErrorCode::SyntaxError);
+// Ends the program where the parse stands: with completion or with the error the text meets.
+void Parser::finish(EvalErrorCode code) {
+    ErrorRecord& record = program_.finalRecord;
+    record = {};
+    if (code != EvalErrorCode::None) {
+        record.code = code;
+        record.position = scanner_.lastConsumed();
+        std::memcpy(record.tokenText, scanner_.tokenText(), sizeof record.tokenText);
     }
+    program_.finalStop = static_cast<int16_t>(scanner_.tokenStart());
+    emit(ProgramOpcode::Finish, registerOf(result_), 0, 0);
+    program_.registerCount = registerCount_;
+    finished_ = true;
+    RESUME_POINT_JUMP(parseEnd_);
 }
 
-// --- Grammar levels --------------------------------------------------------------------------
-// Each level mirrors the evaluator's level of the same name. A location holds the value number
-// that the evaluator's result location would hold at that point; temporaries start at zero as
-// the evaluator's do.
-
-// text := assignment, with at least one token
-void ProgramCompiler::compileText() {
-    getToken();
-    if (scanner_.type() == TokenType::End) {
-        raiseError(EvalErrorCode::EmptyExpression);
-    }
-    evalAssignment(result_);
+void Parser::doesNotFit() {
+    finished_ = false;
+    RESUME_POINT_JUMP(parseEnd_);
 }
 
-// assignment := name "=" [ additive ] | additive
-void ProgramCompiler::evalAssignment(Value& location) {
-    if (scanner_.type() != TokenType::Name || scanner_.lookAhead() != '=') {
-        evalAdditive(location);
+// The next token; a character that begins none ends the text with a syntax error.
+void Parser::next() {
+    if (!scanner_.next()) finish(EvalErrorCode::SyntaxError);
+}
+
+// --- Grammar ---------------------------------------------------------------------------------
+// Each function is entered with the first token of what it parses current and leaves with the
+// token after it current. `location` receives the operand the way an evaluation's result
+// location receives values: the first operand, then each operation's result as it completes,
+// so that the outermost one is the running value at every check.
+
+// text := assignment, with at least one token; what follows the expression is not read
+void Parser::wholeText() {
+    next();
+    if (scanner_.type() == TokenType::End) finish(EvalErrorCode::EmptyExpression);
+    assignment(result_);
+}
+
+// assignment := name "=" [ expression ] | expression
+void Parser::assignment(Operand& location) {
+    char target[variableNameSize] = {};
+    const bool assigns = assignmentTarget(target);
+    if (assigns && scanner_.type() == TokenType::End) {
+        names_.clearVariable(target);  // "name =" removes the name and yields nothing
         return;
     }
-    char name[variableNameSize];
-    std::memcpy(name, scanner_.tokenText(), sizeof name);
-    getToken();  // the "="
-    getToken();
-    if (scanner_.type() == TokenType::End) {
-        table_.clearVariable(name);
-        addEvent(false, name, zero_);
-        return;
-    }
-    evalAdditive(location);
-    if (!table_.setVariable(name, location)) {
-        raiseError(EvalErrorCode::MaximumVariablesExceeded);
-    }
-    addEvent(true, name, location);
+    subexpression(location, 0);
+    if (assigns) bind(target, location);
 }
 
-// additive := term { ( "+" | "-" ) term }
-void ProgramCompiler::evalAdditive(Value& location) {
-    evalTerm(location);
-    for (;;) {
-        const bool adding = scanner_.atDelimiter('+');
-        if (!adding && !scanner_.atDelimiter('-')) {
-            return;
+// Reads `name "="` when the text has it there, keeping the name.
+bool Parser::assignmentTarget(char (&target)[variableNameSize]) {
+    if (scanner_.type() != TokenType::Name || scanner_.lookAhead() != '=') return false;
+    std::memcpy(target, scanner_.tokenText(), sizeof target);
+    next();
+    next();
+    return true;
+}
+
+// The name stands for the operand's register from here on; a temporary's register then
+// outlives the expression that computed it.
+void Parser::bind(const char* name, Operand& operand) {
+    const uint8_t reg = registerOf(operand);
+    if (!names_.setVariable(name, reg)) finish(EvalErrorCode::MaximumVariablesExceeded);
+    if (roles_[reg] == RegisterRole::Temporary) roles_[reg] = RegisterRole::Named;
+    operand = {false, reg, 0.0};
+}
+
+// subexpression := power { binary-operator subexpression-of-its-priority }, left to right;
+// "+" and "-" bind less tightly than "*", "/" and "%"
+void Parser::subexpression(Operand& location, int32_t limit) {
+    power(location);
+    for (const BinaryOperator* op = binaryOperator(); op != nullptr && op->priority > limit;
+         op = binaryOperator()) {
+        next();
+        Operand operand = knownValue(0.0);
+        subexpression(operand, op->priority);
+        if (op->opcode == ProgramOpcode::Divide || op->opcode == ProgramOpcode::Modulo) {
+            checkDivisor(operand);
         }
-        getToken();
-        Value operand = zero_;
-        evalTerm(operand);
-        location = binary(adding ? ProgramOpcode::Add : ProgramOpcode::Subtract, location, operand);
+        location = operation(op->opcode, location, operand);
     }
 }
 
-// term := power { ( "*" | "/" | "%" ) power }
-void ProgramCompiler::evalTerm(Value& location) {
-    evalPower(location);
-    for (;;) {
-        const char op = scanner_.tokenText()[0];
-        if (!scanner_.atDelimiter('*') && !scanner_.atDelimiter('/') &&
-            !scanner_.atDelimiter('%')) {
-            return;
-        }
-        getToken();
-        Value operand = zero_;
-        evalPower(operand);
-        if (op == '*') {
-            location = binary(ProgramOpcode::Multiply, location, operand);
-            continue;
-        }
-        checkDivisor(operand);
-        location =
-            binary(op == '/' ? ProgramOpcode::Divide : ProgramOpcode::Modulo, location, operand);
-    }
+// power := unary [ "^" unary ]; a second "^" ends the expression
+void Parser::power(Operand& location) {
+    unary(location);
+    if (!scanner_.atDelimiter('^')) return;
+    next();
+    Operand exponent = knownValue(0.0);
+    unary(exponent);
+    location = operation(ProgramOpcode::Power, location, exponent);
 }
 
-// power := unary [ "^" unary ]
-void ProgramCompiler::evalPower(Value& location) {
-    evalUnary(location);
-    if (!scanner_.atDelimiter('^')) {
-        return;
-    }
-    getToken();
-    Value exponent = zero_;
-    evalUnary(exponent);
-    location = binary(ProgramOpcode::Power, location, exponent);
-}
-
-// unary := [ "+" | "-" ] primary
-void ProgramCompiler::evalUnary(Value& location) {
+// unary := [ "+" | "-" ] primary; the sign applies after the primary, and binds tighter than "^"
+void Parser::unary(Operand& location) {
     const bool negative = scanner_.atDelimiter('-');
-    if (negative || scanner_.atDelimiter('+')) {
-        getToken();
-    }
-    evalPrimary(location);
-    if (negative) {
-        location = isConstant(location) ? constant(negate(constantOf(location)))
-                                        : emit(ProgramOpcode::Negate, location, location);
-    }
+    if (negative || scanner_.atDelimiter('+')) next();
+    primary(location);
+    if (negative) location = operation(ProgramOpcode::Negate, location, location);
 }
 
 // primary := "(" assignment ")" | number | name "(" arguments | name
-void ProgramCompiler::evalPrimary(Value& location) {
+void Parser::primary(Operand& location) {
     if (scanner_.atDelimiter('(')) {
-        getToken();
-        if (scanner_.atDelimiter(')')) {
-            raiseError(EvalErrorCode::MissingArgument);
-        }
-        evalAssignment(location);
-        if (!scanner_.atDelimiter(')')) {
-            raiseError(EvalErrorCode::UnbalancedParenthesis);
-        }
-        getToken();
+        next();
+        if (scanner_.atDelimiter(')')) finish(EvalErrorCode::MissingArgument);
+        assignment(location);
+        if (!scanner_.atDelimiter(')')) finish(EvalErrorCode::UnbalancedParenthesis);
+        next();
         return;
     }
-    if (scanner_.type() == TokenType::Number) {
-        location = constant(numberValue(scanner_.runBegin(), scanner_.runEnd()));
-        getToken();
-        return;
-    }
-    if (scanner_.type() == TokenType::Name) {
-        if (scanner_.lookAhead() == '(') {
-            evalFunctionCall(location);
+    switch (scanner_.type()) {
+        case TokenType::Number:
+            location = knownValue(numberValue(scanner_.runBegin(), scanner_.runEnd()));
+            next();
             return;
-        }
-        Value value = zero_;
-        if (!findName(scanner_.tokenText(), value)) {
-            raiseError(EvalErrorCode::UnknownVariable);
-        }
-        location = value;
-        getToken();
-        return;
+        case TokenType::Name:
+            if (scanner_.lookAhead() == '(') {
+                call(location);
+                return;
+            }
+            if (!lookUp(scanner_.tokenText(), location)) finish(EvalErrorCode::UnknownVariable);
+            next();
+            return;
+        default:
+            finish(EvalErrorCode::SyntaxError);
     }
-    raiseError(EvalErrorCode::SyntaxError);
 }
 
-// call := name "(" assignment { "," assignment } ")"
-void ProgramCompiler::evalFunctionCall(Value& location) {
+// call := name "(" assignment { "," assignment } ")"; at most four arguments are read, and the
+// token that ends the list counts as its ")" whatever it is
+void Parser::call(Operand& location) {
     const FunctionEntry* entry = findFunction(scanner_.tokenText());
-    if (entry == nullptr) {
-        raiseError(EvalErrorCode::UnrecognisedFunction);
-    }
-    getToken();  // the "("
-    getToken();
-    if (scanner_.atDelimiter(')')) {
-        raiseError(EvalErrorCode::MissingArgument);
-    }
-    Value arguments[maximumArguments] = {zero_, zero_, zero_, zero_};
+    if (entry == nullptr) finish(EvalErrorCode::UnrecognisedFunction);
+    next();  // the "("
+    next();
+    if (scanner_.atDelimiter(')')) finish(EvalErrorCode::MissingArgument);
+    Operand arguments[maximumArguments] = {knownValue(0.0), knownValue(0.0), knownValue(0.0),
+                                           knownValue(0.0)};
     int32_t count = 0;
-    for (;;) {
-        if (scanner_.atDelimiter(',')) {
-            raiseError(EvalErrorCode::MissingArgument);
-        }
-        evalAssignment(arguments[count]);
-        ++count;
-        if (count == maximumArguments || !scanner_.atDelimiter(',')) {
-            break;
-        }
-        getToken();
-        if (scanner_.atDelimiter(')')) {
-            raiseError(EvalErrorCode::MissingArgument);
-        }
+    while (count < maximumArguments) {
+        if (scanner_.atDelimiter(',')) finish(EvalErrorCode::MissingArgument);
+        assignment(arguments[count++]);
+        if (count == maximumArguments || !scanner_.atDelimiter(',')) break;
+        next();
+        if (scanner_.atDelimiter(')')) finish(EvalErrorCode::MissingArgument);
     }
-    getToken();
+    if (!scanner_.atDelimiter(')') && program_.unclosedCall < 0) {
+        program_.unclosedCall = static_cast<int16_t>(scanner_.tokenStart());
+    }
+    next();
     if (count != entry->argumentCount) {
         scanner_.setTokenText(entry->name);
-        raiseError(EvalErrorCode::WrongNumberOfArguments);
+        finish(EvalErrorCode::WrongNumberOfArguments);
     }
-    const Value right = count == 2 ? arguments[1] : arguments[0];
-    if (isConstant(arguments[0]) && isConstant(right)) {
-        const double values[maximumArguments] = {constantOf(arguments[0]), constantOf(right), 0.0,
-                                                 0.0};
-        location = constant(entry->function(values));
+    Operand& right = arguments[count - 1];
+    if (arguments[0].known && right.known) {
+        const double values[maximumArguments] = {arguments[0].value, right.value, 0.0, 0.0};
+        location = knownValue(entry->function(values));
         return;
     }
-    location = emit(ProgramOpcode::Call, arguments[0], right, entry->function);
-    instructions_[instructionCount_ - 1].kernel = callKernel(entry->name);
+    const uint8_t left = registerOf(arguments[0]);
+    const uint8_t second = registerOf(right);
+    const uint8_t target = takeRegister(RegisterRole::Temporary);
+    release(arguments[0]);
+    release(right);
+    ProgramInstruction& instruction = emit(ProgramOpcode::Call, target, left, second);
+    instruction.function = static_cast<uint8_t>(entry - functionTable);
+    instruction.kernel = callKernel(entry->name);
+    location = {false, target, 0.0};
 }
 
-// --- Values, instructions, exits and table events --------------------------------------------
+// --- Names, registers and instructions -------------------------------------------------------
 
-ProgramCompiler::Value ProgramCompiler::newValue(ValueKind kind, double constantValue) {
-    if (valueCount_ == valueCapacity) {
-        doesNotFit();
+const BinaryOperator* Parser::binaryOperator() const {
+    if (scanner_.type() != TokenType::Delimiter) return nullptr;
+    for (const BinaryOperator& op : binaryOperators) {
+        if (op.symbol == scanner_.tokenText()[0]) return &op;
     }
-    values_[valueCount_] = {kind, constantValue};
-    return static_cast<Value>(valueCount_++);
+    return nullptr;
 }
 
-ProgramCompiler::Value ProgramCompiler::emit(ProgramOpcode opcode, Value left, Value right,
-                                             MathFunction function) {
-    if (instructionCount_ == programInstructionCapacity) {
-        doesNotFit();
-    }
-    const Value target = hasTarget(opcode) ? newValue(ValueKind::Computed, 0.0) : zero_;
-    instructions_[instructionCount_++] = {
-        opcode, target, left, right, -1, function, CallKernel::TableEntry};
-    return target;
-}
-
-// Two constants fold into one: the same operation on the same values gives the same bits now
-// as it would at every evaluation.
-ProgramCompiler::Value ProgramCompiler::binary(ProgramOpcode opcode, Value left, Value right) {
-    if (isConstant(left) && isConstant(right)) {
-        return constant(fold(opcode, constantOf(left), constantOf(right)));
-    }
-    return emit(opcode, left, right);
-}
-
-// A constant divisor decides now; any other is tested at every evaluation, and a zero ends the
-// evaluation with the error the evaluator raises at this point.
-void ProgramCompiler::checkDivisor(Value divisor) {
-    if (isConstant(divisor)) {
-        if (isZeroDivisor(constantOf(divisor))) {
-            raiseError(EvalErrorCode::DivisionByZero);
-        }
-        return;
-    }
-    const int16_t exit = addExit(EvalErrorCode::DivisionByZero);
-    emit(ProgramOpcode::CheckDivisor, divisor, divisor);
-    instructions_[instructionCount_ - 1].exit = exit;
-}
-
-int16_t ProgramCompiler::addExit(EvalErrorCode code) {
-    if (exitCount_ == programExitCapacity) {
-        doesNotFit();
-    }
-    Exit& exit = exits_[exitCount_];
-    exit.record = {};
-    if (code != EvalErrorCode::None) {
-        exit.record.code = code;
-        exit.record.position = scanner_.lastConsumed();
-        std::memcpy(exit.record.tokenText, scanner_.tokenText(), sizeof exit.record.tokenText);
-    }
-    exit.result = result_;
-    exit.tableEventCount = static_cast<int16_t>(eventCount_);
-    return static_cast<int16_t>(exitCount_++);
-}
-
-void ProgramCompiler::addEvent(bool store, const char* name, Value value) {
-    if (eventCount_ == programTableEventCapacity) {
-        doesNotFit();
-    }
-    Event& event = events_[eventCount_++];
-    event.store = store;
-    event.value = value;
-    std::memcpy(event.name, name, sizeof event.name);
-}
-
-// Variables first, then the constants, as lookupName searches.
-bool ProgramCompiler::findName(const char* name, Value& value) {
-    for (const VariableEntry& slot : table_.slots()) {
+// Variables first, then the constants: a variable hides a constant of the same name.
+bool Parser::lookUp(const char* name, Operand& operand) const {
+    for (const VariableEntry& slot : names_.slots()) {
         if (slot.name[0] != '\0' && std::strcmp(slot.name, name) == 0) {
-            value = static_cast<Value>(slot.value);
+            operand = {false, static_cast<uint8_t>(slot.value), 0.0};
             return true;
         }
     }
     for (const ConstantEntry* entry = constantTable; entry->name[0] != '\0'; ++entry) {
         if (std::strcmp(entry->name, name) == 0) {
-            value = constant(entry->value);
+            operand = knownValue(entry->value);
             return true;
         }
     }
     return false;
 }
 
-// --- From values to registers ----------------------------------------------------------------
-
-int32_t ProgramCompiler::readsOf(const Instruction& instruction, Value (&reads)[3]) const {
-    int32_t count = 0;
-    if (instruction.opcode != ProgramOpcode::Finish) {
-        reads[count++] = instruction.left;
+// A known value gets the register of its constant, one per distinct value (by its bits), which
+// keeps it for the whole program.
+uint8_t Parser::registerOf(const Operand& operand) {
+    if (!operand.known) return operand.reg;
+    const uint64_t bits = std::bit_cast<uint64_t>(operand.value);
+    for (int32_t c = 0; c < program_.constantCount; ++c) {
+        if (std::bit_cast<uint64_t>(program_.constants[c]) == bits) {
+            return program_.constantRegisters[c];
+        }
     }
-    if (readsRight(instruction.opcode)) {
-        reads[count++] = instruction.right;
-    }
-    if (!hasTarget(instruction.opcode)) {
-        reads[count++] = exits_[instruction.exit].result;
-    }
-    return count;
+    if (program_.constantCount == programConstantCapacity) doesNotFit();
+    const uint8_t reg = takeRegister(RegisterRole::Constant);
+    program_.constantRegisters[program_.constantCount] = reg;
+    program_.constants[program_.constantCount++] = operand.value;
+    return reg;
 }
 
-bool ProgramCompiler::assemble(ExpressionProgram& program) {
-    // Backwards: an instruction is needed when it can end the evaluation or its value is read
-    // by a needed instruction, by an exit or by a stored variable. lastUse_ ends up holding the
-    // index of each value's last reader.
-    for (int32_t v = 0; v < valueCount_; ++v) {
-        lastUse_[v] = notUsed;
-    }
-    for (int32_t e = 0; e < eventCount_; ++e) {
-        if (events_[e].store) {
-            lastUse_[events_[e].value] = usedToTheEnd;
+// A constant's register is filled before the program runs, so it must be one that no earlier
+// instruction writes: a register never taken before.
+uint8_t Parser::takeRegister(RegisterRole role) {
+    const int32_t first = role == RegisterRole::Constant ? registerCount_ : programInputCount;
+    for (int32_t r = first; r < programRegisterCapacity; ++r) {
+        if (roles_[r] == RegisterRole::Free) {
+            roles_[r] = role;
+            if (r >= registerCount_) registerCount_ = r + 1;
+            return static_cast<uint8_t>(r);
         }
     }
-    bool needed[programInstructionCapacity];
-    for (int32_t i = instructionCount_ - 1; i >= 0; --i) {
-        const Instruction& instruction = instructions_[i];
-        needed[i] = !hasTarget(instruction.opcode) || lastUse_[instruction.target] != notUsed;
-        if (!needed[i]) {
-            continue;
-        }
-        Value reads[3];
-        const int32_t readCount = readsOf(instruction, reads);
-        for (int32_t r = 0; r < readCount; ++r) {
-            if (lastUse_[reads[r]] == notUsed) {
-                lastUse_[reads[r]] = i;
-            }
-        }
-    }
-    if (!allocateRegisters(program)) {
-        return false;
-    }
-
-    int32_t count = 0;
-    for (int32_t i = 0; i < instructionCount_; ++i) {
-        if (!needed[i]) {
-            continue;
-        }
-        const Instruction& from = instructions_[i];
-        program.instructions[count++] = {from.opcode,
-                                         static_cast<uint8_t>(register_[from.target]),
-                                         static_cast<uint8_t>(register_[from.left]),
-                                         static_cast<uint8_t>(register_[from.right]),
-                                         from.kernel,
-                                         from.exit,
-                                         from.function};
-    }
-    program.instructionCount = count;
-    for (int32_t e = 0; e < exitCount_; ++e) {
-        program.exits[e] = {exits_[e].record, static_cast<uint8_t>(register_[exits_[e].result]),
-                            exits_[e].tableEventCount};
-    }
-    program.exitCount = exitCount_;
-    for (int32_t e = 0; e < eventCount_; ++e) {
-        TableEvent& event = program.tableEvents[e];
-        event.store = events_[e].store;
-        event.valueRegister = static_cast<uint8_t>(register_[events_[e].value]);
-        std::memcpy(event.name, events_[e].name, sizeof event.name);
-    }
-    program.tableEventCount = eventCount_;
-    return true;
+    doesNotFit();
 }
 
-// Inputs keep registers 0 to 3, each distinct constant (by its bits) gets a register of its
-// own, and computed values share the rest: a register is free again after its value's last
-// reader.
-bool ProgramCompiler::allocateRegisters(ExpressionProgram& program) {
-    uint64_t freeRegisters = ~uint64_t{0} << programInputCount;
-    program.constantCount = 0;
-    for (int32_t v = 0; v < valueCount_; ++v) {
-        register_[v] = 0;
-        if (values_[v].kind == ValueKind::Input) {
-            register_[v] = static_cast<int16_t>(v);
-        }
-        if (values_[v].kind != ValueKind::Constant || lastUse_[v] == notUsed) {
-            continue;
-        }
-        const uint64_t bits = std::bit_cast<uint64_t>(values_[v].constant);
-        int32_t c = 0;
-        while (c < program.constantCount &&
-               std::bit_cast<uint64_t>(program.constants[c].value) != bits) {
-            ++c;
-        }
-        if (c == program.constantCount) {
-            if (c == programConstantCapacity || freeRegisters == 0) {
-                return false;
-            }
-            const auto reg = static_cast<uint8_t>(std::countr_zero(freeRegisters));
-            freeRegisters &= ~(uint64_t{1} << reg);
-            program.constants[program.constantCount++] = {reg, values_[v].constant};
-        }
-        register_[v] = program.constants[c].reg;
+// An operand has been read for the last time: a temporary's register is free again.
+void Parser::release(const Operand& operand) {
+    if (!operand.known && roles_[operand.reg] == RegisterRole::Temporary) {
+        roles_[operand.reg] = RegisterRole::Free;
     }
+}
 
-    for (int32_t i = 0; i < instructionCount_; ++i) {
-        const Instruction& instruction = instructions_[i];
-        // The target never shares a register with an operand of its own instruction, so the
-        // batch loops see disjoint arrays and run as vector code.
-        if (hasTarget(instruction.opcode) && lastUse_[instruction.target] != notUsed) {
-            if (freeRegisters == 0) {
-                return false;
-            }
-            const int32_t reg = std::countr_zero(freeRegisters);
-            freeRegisters &= ~(uint64_t{1} << reg);
-            register_[instruction.target] = static_cast<int16_t>(reg);
-        }
-        Value reads[3];
-        const int32_t readCount = readsOf(instruction, reads);
-        for (int32_t r = 0; r < readCount; ++r) {
-            if (values_[reads[r]].kind == ValueKind::Computed && lastUse_[reads[r]] == i) {
-                // Freed once, however often the instruction reads the value.
-                freeRegisters |= uint64_t{1} << register_[reads[r]];
-            }
-        }
-    }
+ProgramInstruction& Parser::emit(ProgramOpcode opcode, uint8_t target, uint8_t left,
+                                 uint8_t right) {
+    if (program_.instructionCount == programInstructionCapacity) doesNotFit();
+    ProgramInstruction& instruction = program_.instructions[program_.instructionCount++];
+    instruction = {opcode, target, left, right, 0, CallKernel::TableEntry, 0};
+    return instruction;
+}
 
-    int32_t used = programInputCount;
-    for (int32_t v = 0; v < valueCount_; ++v) {
-        if (lastUse_[v] != notUsed && register_[v] + 1 > used) {
-            used = register_[v] + 1;
-        }
+// Two known operands fold into one known value. Otherwise the target is taken before the
+// operands are released, so it never shares a register with them and the batch loops see
+// disjoint arrays.
+Operand Parser::operation(ProgramOpcode opcode, Operand& left, Operand& right) {
+    if (left.known && right.known) return knownValue(fold(opcode, left.value, right.value));
+    const uint8_t leftRegister = registerOf(left);
+    const uint8_t rightRegister = registerOf(right);
+    const uint8_t target = takeRegister(RegisterRole::Temporary);
+    release(left);
+    release(right);
+    emit(opcode, target, leftRegister, rightRegister);
+    return {false, target, 0.0};
+}
+
+// A known divisor decides now; any other is tested at every evaluation, and a zero ends it with
+// the running value reached so far.
+void Parser::checkDivisor(const Operand& divisor) {
+    if (divisor.known) {
+        if (isZeroDivisor(divisor.value)) finish(EvalErrorCode::DivisionByZero);
+        return;
     }
-    program.registerCount = used;
-    return true;
+    const uint8_t running = registerOf(result_);
+    ProgramInstruction& check =
+        emit(ProgramOpcode::CheckDivisor, running, divisor.reg, divisor.reg);
+    check.stop = static_cast<int16_t>(scanner_.tokenStart());
+}
+
+}  // namespace
+
+bool compileProgram(const char* text, ExpressionProgram& program) {
+    Parser parser(program);
+    return parser.compile(text);
 }
 
 }  // namespace expression

@@ -1,5 +1,5 @@
-// The non-local exit of the evaluator and the compiler: an error deep in the grammar's recursion
-// returns straight to the entry of the walk.
+// The non-local exit of the parser (and of the tests' literal evaluator): an error deep in the
+// grammar's recursion returns straight to the entry of the parse.
 //
 // It is the compiler's own jump (GCC and Clang builtins), which saves and restores registers and
 // nothing else. The C library's longjmp is not used: on Windows it walks the exception-handler

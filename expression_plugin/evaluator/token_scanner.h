@@ -1,5 +1,5 @@
-// The scanner of the expression language. The interpreting evaluator and the compiler both read
-// a text through it, so both see the same tokens at the same positions: the text cut to 299
+// The scanner of the expression language. The parser and the tests' literal evaluator both read a
+// text through it, so both see the same tokens at the same positions: the text cut to 299
 // characters and lowered, blanks between tokens, runs of number and of name characters, and
 // single-character delimiters.
 #pragma once

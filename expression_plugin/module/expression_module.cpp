@@ -180,8 +180,6 @@ bool ExpressionModule::getPinProperties(int32_t index, PinProperties* props) {
 
 void ExpressionModule::open() {
     keepInputs({kForgottenInput, kForgottenInput, kForgottenInput, kForgottenInput});
-    evaluator.variables().clearAllVariables();
-    compiledLast = false;
     ModuleBase::open();
     setProcessFunction(processTrampoline<&ExpressionModule::processSamples>);
 }
@@ -236,7 +234,7 @@ void ExpressionModule::processSamples(int32_t start, int32_t count) noexcept {
     const bool batches = compiledReady && inA != nullptr && inB != nullptr && inC != nullptr &&
                          inD != nullptr && outY != nullptr;
     for (int32_t i = 0; i < count;) {
-        const int32_t run = std::min(count - i, expression::CompiledExpression::columnCount);
+        const int32_t run = std::min(count - i, compiled.batchSize());
         if (batches && !due) {
             const int32_t at = start + i;
             const float* const samples[4] = {inA + at, inB + at, inC + at, inD + at};
@@ -291,49 +289,26 @@ bool ExpressionModule::prepareEvaluation() {
     return compiled.replacedText();
 }
 
+// An erroneous text is not reported: `result` keeps the running value the step ended with.
 double ExpressionModule::evaluate(const InputVolts& volts) {
-    compiledLast = compiledReady;
     if (compiledReady) {
         const expression::StepInputs inputs = {volts.a, volts.b, volts.c, volts.d};
-        if (!compiled.evaluate(inputs, result)) compiledError = true;
-        return result;
+        compiled.evaluate(inputs, result);
     }
-    expression::VariableTable& variables = evaluator.variables();
-    variables.clearAllVariables();
-    variables.setVariable("a", volts.a);
-    variables.setVariable("b", volts.b);
-    variables.setVariable("c", volts.c);
-    variables.setVariable("d", volts.d);
-    // An erroneous text is not reported: `result` keeps the value the evaluation had reached.
-    if (!evaluator.evaluateExpression(functionText, result)) compiledError = false;
     return result;
 }
 
 void ExpressionModule::evaluateSamples(const float* const (&samples)[4], int32_t count, float* y) {
-    compiledLast = true;
     if (const double* results = compiled.evaluateSamples(samples, kVoltsPerUnit, count)) {
         for (int32_t k = 0; k < count; ++k) y[k] = outputValue(results[k]);
         result = results[count - 1];
-        if (!compiled.latestStepCompleted()) compiledError = true;
         return;
     }
     // Some step divides by zero: each goes alone, so each gets its own running value.
     for (int32_t k = 0; k < count; ++k) {
-        if (!compiled.evaluateColumn(k, result)) compiledError = true;
+        compiled.evaluateColumn(k, result);
         y[k] = outputValue(result);
     }
-}
-
-const expression::ErrorRecord& ExpressionModule::lastError() const {
-    return compiledError ? compiled.errorRecord() : evaluator.errorRecord();
-}
-
-void ExpressionModule::latestVariables(expression::VariableTable& table) {
-    if (compiledLast) {
-        compiled.reproduceVariables(table);
-        return;
-    }
-    table = evaluator.variables();
 }
 
 void ExpressionModule::keepInputs(const InputVolts& volts) {

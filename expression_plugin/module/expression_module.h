@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "expression_plugin/evaluator/compiled_expression.h"
-#include "expression_plugin/evaluator/expression_evaluator.h"
 #include "expression_plugin/framework/module_base.h"
 #include "host_protocol/host_callback.h"
 #include "host_protocol/module_properties.h"
@@ -55,16 +54,9 @@ class ExpressionModule : public two_export_framework::ModuleBase {
     // every call once the countdown has run out.
     void processUntilSleep(int32_t start, int32_t count) noexcept;
 
-    // For tests and the project's host, between process calls: the last error an evaluation
-    // raised, and the variable table as the latest evaluation left it (as the interpreting
-    // evaluator would leave it, whichever way the value was reached).
-    const expression::ErrorRecord& lastError() const;
-    void latestVariables(expression::VariableTable& table);
-
   private:
-    // The evaluation step proper: the compiled Function text runs with a to d, or, for a text
-    // whose program does not fit, the variable table is filled afresh with a to d and the text
-    // is interpreted; either way into `result`, which it answers, to the same bits.
+    // The evaluation step proper: the compiled Function text runs with a to d into `result`,
+    // which it answers.
     double evaluate(const InputVolts& volts);
     // Before the evaluation steps of a process call: the compiled form of the Function text.
     // True when the text differs from the one the previous call saw: it is then evaluated at
@@ -94,13 +86,10 @@ class ExpressionModule : public two_export_framework::ModuleBase {
     float lastC = 0.0f;
     float lastD = 0.0f;
 
-    // This instance's own evaluator and variable table: instances never see each other's values.
-    expression::ExpressionEvaluator evaluator;
-    // The Function text compiled once; texts whose program does not fit go to `evaluator`.
+    // This instance's own compiled Function text and registers: instances never see each
+    // other's values.
     expression::CompiledExpression compiled;
     bool compiledReady = false;  // the text of the current process call is compiled
-    bool compiledLast = false;   // the latest evaluation ran compiled
-    bool compiledError = false;  // the latest error was raised by a compiled evaluation
     int32_t leadingInput = 0;    // the input the batch change test tries alone first
 };
 

@@ -1,11 +1,11 @@
-// Feeds arbitrary bytes as an expression text, with arbitrary input values, to the interpreting
+// Feeds arbitrary bytes as an expression text, with arbitrary input values, to the literal
 // evaluator and to the compiled program, and stops at the first step where they differ in the
-// result bits, the completion, the error record or the variable table.
+// result bits, the completion, where the text stopped being read or the error record.
 //
 // Input layout: the last byte chooses how many evaluation steps are made (1 to 8), the 32 bytes
 // before it and each group of 32 before those are the inputs a, b, c and d of one step as raw
 // double bits (any not-a-number, infinity or negative zero included); the bytes before them are
-// the text. Steps after the first half go through the compiled side as one batch.
+// the text. Steps after the first half go through the compiled side as batches.
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "expression_plugin/evaluator/expression_evaluator.h"
+#include "tests/evaluator/reference/expression_evaluator.h"
 
 namespace {
 

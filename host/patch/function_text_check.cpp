@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include "closest_names.h"
+#include "expression_plugin/evaluator/compiled_expression.h"
 #include "expression_plugin/evaluator/constant_table.h"
-#include "expression_plugin/evaluator/expression_evaluator.h"
 #include "expression_plugin/evaluator/function_table.h"
 #include "text_excerpt.h"
 
@@ -109,11 +110,11 @@ size_t lastUsedCharacter(const std::string& read, size_t offset) {
 }
 
 TextProblem evaluationError(const std::string& text, const std::string& read,
-                            const expression::ExpressionEvaluator& evaluator,
+                            const expression::CompiledExpression& compiled,
                             const std::vector<Token>& tokens,
                             const std::set<std::string>& assigned) {
-    const expression::ErrorRecord& record = evaluator.errorRecord();
-    size_t stop = size_t(evaluator.stopPosition());
+    const expression::ErrorRecord record = compiled.latestError();
+    size_t stop = size_t(compiled.stopPosition());
     const Token* token = tokenAt(tokens, stop);
     std::string message = expression::errorMessage(record.code);
     switch (record.code) {
@@ -188,14 +189,14 @@ std::vector<TextProblem> checkFunctionText(const std::string& text) {
     size_t end = std::min(text.find('\0'), text.size());
     std::string read = text.substr(0, std::min(end, kReadLength));
 
-    expression::ExpressionEvaluator evaluator;
-    expression::VariableTable& variables = evaluator.variables();
-    variables.clearAllVariables();
-    const double inputs[] = {std::sqrt(2.0), std::sqrt(3.0), std::sqrt(5.0), std::sqrt(7.0)};
-    for (size_t i = 0; i < std::size(kInputNames); ++i)
-        variables.setVariable(kInputNames[i], inputs[i]);
+    // The module's own parser and program, one step with inputs that no text divides by zero
+    // by chance.
+    auto compiled = std::make_unique<expression::CompiledExpression>();
+    compiled->prepare(read.c_str());
+    const expression::StepInputs inputs = {std::sqrt(2.0), std::sqrt(3.0), std::sqrt(5.0),
+                                           std::sqrt(7.0)};
     double result = 0.0;
-    bool completed = evaluator.evaluateExpression(read.c_str(), result);
+    bool completed = compiled->evaluate(inputs, result);
 
     std::vector<Token> tokens = scanTokens(read);
     std::set<std::string> assigned;
@@ -204,17 +205,18 @@ std::vector<TextProblem> checkFunctionText(const std::string& text) {
 
     std::vector<TextProblem> problems;
     std::set<std::string> namesReported;
-    size_t stop = size_t(evaluator.stopPosition());
+    size_t stop = size_t(compiled->stopPosition());
     if (!completed) {
-        problems.push_back(evaluationError(text, read, evaluator, tokens, assigned));
-        EvalErrorCode code = evaluator.errorRecord().code;
-        if (code == EvalErrorCode::UnknownVariable || code == EvalErrorCode::UnrecognisedFunction)
-            namesReported.insert(evaluator.errorRecord().tokenText);
+        problems.push_back(evaluationError(text, read, *compiled, tokens, assigned));
+        const expression::ErrorRecord record = compiled->latestError();
+        if (record.code == EvalErrorCode::UnknownVariable ||
+            record.code == EvalErrorCode::UnrecognisedFunction)
+            namesReported.insert(record.tokenText);
     } else if (stop < read.size()) {
         problems.push_back({stop, "the expression ends before this; the rest is not read" +
                                       stopHint(read, tokens, tokenAt(tokens, stop))});
     }
-    if (int32_t unclosed = evaluator.unclosedCallPosition(); unclosed >= 0) {
+    if (int32_t unclosed = compiled->unclosedCallPosition(); unclosed >= 0) {
         const Token* token = tokenAt(tokens, size_t(unclosed));
         problems.push_back(
             {size_t(unclosed),

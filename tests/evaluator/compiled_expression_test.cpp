@@ -1,5 +1,6 @@
-// The compiled program against the interpreting evaluator: named texts that exercise each way an
-// evaluation can go, then a few hundred thousand generated ones, every one compared bit for bit.
+// The compiled program against the literal evaluator: named texts that exercise each way an
+// evaluation can go, texts at the capacity limits, then a few hundred thousand generated ones,
+// every one compared bit for bit.
 #include "expression_plugin/evaluator/compiled_expression.h"
 
 #include <gtest/gtest.h>
@@ -191,19 +192,68 @@ TEST(CompiledExpression, GeneratedTextsGiveWhatTheEvaluatorGives) {
             ADD_FAILURE() << result.difference;
         }
     }
-    // Only pathological texts leave the fast path; the generator makes few of those.
-    EXPECT_LT(notFitting, textCount / 100);
+    EXPECT_EQ(notFitting, 0);
 }
 
-// A text with more distinct constants than the register file keeps is not compiled: the caller
-// evaluates it with the interpreting evaluator.
-TEST(CompiledExpression, TextsWhoseProgramDoesNotFitAreRefused) {
-    std::string manyConstants = "a";
-    for (int32_t n = 1; n <= 60; ++n) manyConstants += "+" + std::to_string(n);
-    const auto compiled = std::make_unique<expression::CompiledExpression>();
-    EXPECT_FALSE(compiled->prepare(manyConstants.c_str()));
-    EXPECT_TRUE(compiled->prepare("a + b"));
-    EXPECT_FALSE(compiled->prepare(manyConstants.c_str()));
+// The longest text of a repeated shape that the module reads whole: `opening` repeated, the
+// `middle`, then `closing` as often, with as many repetitions as fit in 299 characters.
+std::string longestNesting(const std::string& opening, const std::string& middle,
+                           const std::string& closing) {
+    std::string text = middle;
+    for (int32_t n = 1;; ++n) {
+        std::string longer;
+        for (int32_t k = 0; k < n; ++k) longer += opening;
+        longer += middle;
+        for (int32_t k = 0; k < n; ++k) longer += closing;
+        if (longer.size() > 299) return text;
+        text = longer;
+    }
+}
+
+// `first`, then piece(1), piece(2), ... as long as the text stays within 299 characters.
+std::string longestChain(const std::string& first, std::string (*piece)(int32_t)) {
+    std::string text = first;
+    for (int32_t n = 1; text.size() + piece(n).size() <= 299; ++n) text += piece(n);
+    return text;
+}
+
+// Texts of 299 characters (or nearly) that need the most of each kind of storage: distinct
+// constants, live values at depth, names assigned and read back, divisor checks, instructions.
+TEST(CompiledExpression, TextsAtTheCapacityLimitsCompileAndGiveWhatTheEvaluatorGives) {
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"distinct constants",
+         longestChain("a", [](int32_t n) { return "+" + std::to_string(n); })},
+        {"distinct constants, one character each",
+         longestChain("a",
+                      [](int32_t n) {
+                          return "+" + std::to_string(n % 10) + "." + std::to_string(n / 10);
+                      })},
+        {"parentheses only", longestNesting("(", "a", ")")},
+        {"live values at depth", longestNesting("-a+(", "a", ")")},
+        {"live products at depth", longestNesting("a*b-(", "c", ")")},
+        {"calls at depth", longestNesting("hypot(-a,", "b", ")")},
+        {"names assigned at depth", longestNesting("(x=-a)*(", "x", ")")},
+        {"names assigned and read back", longestChain("(v0=-a)",
+                                                      [](int32_t n) {
+                                                          return "+(v" + std::to_string(n) + "=v" +
+                                                                 std::to_string(n - 1) + "*b)";
+                                                      })},
+        {"divisor checks",
+         longestChain("a", [](int32_t n) { return std::string(n % 2 ? "/b" : "/a"); })},
+        {"signs and divisor checks",
+         longestChain("-a", [](int32_t) { return std::string("/-a"); })},
+        {"the running value at every check",
+         longestChain("a", [](int32_t n) { return std::string(n % 2 ? "*c" : "%d"); })},
+    };
+    DifferentialCheck check;
+    for (const auto& c : cases) {
+        EXPECT_GE(c.text.size(), 285u) << c.name;
+        const CheckResult result = check.check(c.text, edgeSteps);
+        EXPECT_EQ(result.verdict, Verdict::Same) << c.name << ": " << result.difference;
+    }
 }
 
 // The host may write a new text into the same buffer: the contents decide, not the address.
@@ -219,29 +269,6 @@ TEST(CompiledExpression, ANewTextInTheSameBufferIsCompiledAnew) {
     ASSERT_TRUE(compiled->prepare(buffer));
     compiled->evaluate(inputs, result);
     EXPECT_EQ(result, 10);
-}
-
-// Until the new text makes a step, the table is the one the former text's last step left.
-TEST(CompiledExpression, TheTableOfTheFormerTextStaysUntilTheNewTextMakesAStep) {
-    const auto compiled = std::make_unique<expression::CompiledExpression>();
-    const double inputs[4] = {1, 2, 3, 4};
-    double result = 0;
-    expression::VariableTable table;
-    compiled->reproduceVariables(table);
-    EXPECT_EQ(table.slots()[0].name[0], '\0');
-
-    ASSERT_TRUE(compiled->prepare("x = a + 1"));
-    compiled->evaluate(inputs, result);
-    ASSERT_TRUE(compiled->prepare("b"));
-    ASSERT_TRUE(compiled->prepare("c"));
-    compiled->reproduceVariables(table);
-    double x = 0;
-    ASSERT_TRUE(table.lookupName("x", x));
-    EXPECT_EQ(x, 2);
-
-    compiled->evaluate(inputs, result);
-    compiled->reproduceVariables(table);
-    EXPECT_FALSE(table.lookupName("x", x));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "differential_check.h"
 
+#include <algorithm>
 #include <bit>
 #include <cinttypes>
 #include <cstdint>
@@ -11,7 +12,6 @@ namespace expression_testing {
 namespace {
 
 using expression::ErrorRecord;
-using expression::VariableEntry;
 using expression::VariableTable;
 
 const char* const inputNames[] = {"a", "b", "c", "d"};
@@ -29,21 +29,6 @@ std::string bitsOf(double value) {
 std::string recordText(const ErrorRecord& record) {
     return formatted("code %d position %d token \"%s\"", static_cast<int>(record.code),
                      static_cast<int>(record.position), record.tokenText);
-}
-
-std::string slotText(const VariableEntry& slot) {
-    if (slot.name[0] == '\0') {
-        return "free";
-    }
-    return "\"" + std::string(slot.name) + "\" = " + bitsOf(slot.value);
-}
-
-bool sameSlot(const VariableEntry& x, const VariableEntry& y) {
-    if (x.name[0] == '\0' || y.name[0] == '\0') {
-        return x.name[0] == y.name[0];
-    }
-    return std::strcmp(x.name, y.name) == 0 &&
-           std::bit_cast<uint64_t>(x.value) == std::bit_cast<uint64_t>(y.value);
 }
 
 }  // namespace
@@ -84,16 +69,26 @@ CheckResult DifferentialCheck::check(const std::string& text, std::span<const In
         const bool referenceCompleted = referenceStep(text, steps[k], referenceResult);
         double compiledResult = 456.0;
         const bool compiledCompleted = compiled_->evaluate(steps[k].values, compiledResult);
-        std::string what =
+        const std::string what =
             compareStep(referenceCompleted, referenceResult, compiledCompleted, compiledResult);
-        if (what.empty()) what = compareState();
         if (!what.empty()) return differs(k, "one step", what);
     }
     if (single == steps.size()) {
         return {Verdict::Same, {}};
     }
 
-    const auto batch = steps.subspan(single);
+    // The rest in batches as long as the text's program allows.
+    const size_t batchSize = static_cast<size_t>(compiled_->batchSize());
+    for (size_t first = single; first < steps.size(); first += batchSize) {
+        const auto batch = steps.subspan(first, std::min(batchSize, steps.size() - first));
+        const std::string what = checkBatch(text, batch);
+        if (!what.empty()) return differs(first, "batch", what);
+    }
+    return {Verdict::Same, {}};
+}
+
+std::string DifferentialCheck::checkBatch(const std::string& text,
+                                          std::span<const InputSet> batch) {
     for (size_t k = 0; k < batch.size(); ++k) {
         for (int i = 0; i < 4; ++i) {
             compiled_->inputColumn(i)[k] = batch[k].values[i];
@@ -108,27 +103,23 @@ CheckResult DifferentialCheck::check(const std::string& text, std::span<const In
             double compiledResult = 456.0;
             const bool compiledCompleted =
                 compiled_->evaluateColumn(static_cast<int32_t>(k), compiledResult);
-            std::string what =
+            const std::string what =
                 compareStep(referenceCompleted, referenceResult, compiledCompleted, compiledResult);
-            if (what.empty()) what = compareState();
-            if (!what.empty()) return differs(single + k, "batch, one column", what);
+            if (!what.empty()) return formatted("column %zu: ", k) + what;
         }
-        return {Verdict::Same, {}};
+        return {};
     }
-    double batchResults[expression::CompiledExpression::columnCount];
+    double batchResults[expression::CompiledExpression::maximumBatch];
     std::memcpy(batchResults, results, batch.size() * sizeof(double));
     for (size_t k = 0; k < batch.size(); ++k) {
         double referenceResult = -123.0;
         referenceStep(text, batch[k], referenceResult);
         if (std::bit_cast<uint64_t>(referenceResult) != std::bit_cast<uint64_t>(batchResults[k])) {
-            return differs(
-                single + k, "batch",
-                "result " + bitsOf(referenceResult) + " but compiled " + bitsOf(batchResults[k]));
+            return formatted("column %zu: ", k) + "result " + bitsOf(referenceResult) +
+                   " but compiled " + bitsOf(batchResults[k]);
         }
     }
-    const std::string what = compareState();
-    if (!what.empty()) return differs(steps.size() - 1, "batch", what);
-    return {Verdict::Same, {}};
+    return {};
 }
 
 // As the expression module prepares each evaluation step.
@@ -142,6 +133,8 @@ bool DifferentialCheck::referenceStep(const std::string& text, const InputSet& i
     return reference_->evaluateExpression(text.c_str(), result);
 }
 
+// A step that ended in an error is compared with the record the literal evaluator raised in
+// it; a completed one with where it stopped reading and the first call it found unclosed.
 std::string DifferentialCheck::compareStep(bool referenceCompleted, double referenceResult,
                                            bool compiledCompleted, double compiledResult) {
     if (referenceCompleted != compiledCompleted) {
@@ -150,24 +143,23 @@ std::string DifferentialCheck::compareStep(bool referenceCompleted, double refer
     if (std::bit_cast<uint64_t>(referenceResult) != std::bit_cast<uint64_t>(compiledResult)) {
         return "result " + bitsOf(referenceResult) + " but compiled " + bitsOf(compiledResult);
     }
-    return {};
-}
-
-std::string DifferentialCheck::compareState() {
+    if (reference_->stopPosition() != compiled_->stopPosition()) {
+        return formatted("stopped at %d but compiled at %d", reference_->stopPosition(),
+                         compiled_->stopPosition());
+    }
+    if (referenceCompleted &&
+        reference_->unclosedCallPosition() != compiled_->unclosedCallPosition()) {
+        return formatted("unclosed call at %d but compiled at %d",
+                         reference_->unclosedCallPosition(), compiled_->unclosedCallPosition());
+    }
+    if (referenceCompleted) {
+        return {};
+    }
     const ErrorRecord& expected = reference_->errorRecord();
-    const ErrorRecord& actual = compiled_->errorRecord();
+    const ErrorRecord actual = compiled_->latestError();
     if (expected.code != actual.code || expected.position != actual.position ||
         std::strcmp(expected.tokenText, actual.tokenText) != 0) {
         return "error record " + recordText(expected) + " but compiled " + recordText(actual);
-    }
-    compiled_->reproduceVariables(reproduced_);
-    for (int32_t i = 0; i < expression::variableSlotCount; ++i) {
-        const VariableEntry& x = reference_->variables().slots()[i];
-        const VariableEntry& y = reproduced_.slots()[i];
-        if (!sameSlot(x, y)) {
-            return formatted("variable slot %d: ", static_cast<int>(i)) + slotText(x) +
-                   " but compiled " + slotText(y);
-        }
     }
     return {};
 }

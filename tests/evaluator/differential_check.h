@@ -1,8 +1,7 @@
-// Runs texts through the interpreting evaluator and the compiled program side by side and
-// compares everything an evaluation step leaves, bit for bit: completion, the result (the
-// running value after an error included), the error record's code, position and token text,
-// and every slot of the variable table. Both keep their state from text to text, so an error
-// record that outlives a successful step is compared too.
+// Runs texts through the literal evaluator and the compiled program side by side and compares
+// everything an evaluation step shows, bit for bit: completion, the result (the running value
+// after an error included), where the text stopped being read, and for an error the record's
+// code, position and token text.
 #pragma once
 
 #include <memory>
@@ -11,7 +10,7 @@
 
 #include "expression_generator.h"
 #include "expression_plugin/evaluator/compiled_expression.h"
-#include "expression_plugin/evaluator/expression_evaluator.h"
+#include "tests/evaluator/reference/expression_evaluator.h"
 
 namespace expression_testing {
 
@@ -27,19 +26,19 @@ class DifferentialCheck {
     DifferentialCheck();
 
     // Steps through `steps` with `text`: the first ones one at a time, the rest (when more than
-    // one is left) as one batch. Nothing is evaluated when the text does not fit a program.
+    // one is left) as one batch. Nothing is evaluated when the text does not fit a program,
+    // which no text of up to 299 characters should do.
     CheckResult check(const std::string& text, std::span<const InputSet> steps);
 
   private:
+    // Empty when the batch gives what the literal evaluator gives step by step.
+    std::string checkBatch(const std::string& text, std::span<const InputSet> batch);
     bool referenceStep(const std::string& text, const InputSet& inputs, double& result);
-    // Empty when the reference's record and table are what the compiled side reproduces.
-    std::string compareState();
     std::string compareStep(bool referenceCompleted, double referenceResult, bool compiledCompleted,
                             double compiledResult);
 
     std::unique_ptr<expression::ExpressionEvaluator> reference_;
     std::unique_ptr<expression::CompiledExpression> compiled_;
-    expression::VariableTable reproduced_;
 };
 
 // The text with its bytes outside printable ASCII escaped, quoted, and the inputs in hexadecimal

@@ -1,4 +1,4 @@
-#include "expression_plugin/evaluator/expression_evaluator.h"
+#include "tests/evaluator/reference/expression_evaluator.h"
 
 #include <gtest/gtest.h>
 

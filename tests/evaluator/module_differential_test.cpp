@@ -1,5 +1,5 @@
 // The expression module as shipped (compiled texts, runs of changed positions evaluated as
-// batches) against the module's rules carried out literally with the interpreting evaluator:
+// batches) against the module's rules carried out literally with the literal evaluator:
 // the change test at every position, the table emptied and filled, the text interpreted, Y from
 // the result. Streams hold the cases that matter to the change test (inputs at rest, inputs
 // held for a sample or more, not-a-numbers) and zeros that make divisions fail inside a batch;
@@ -18,9 +18,9 @@
 
 #include "differential_check.h"
 #include "expression_generator.h"
-#include "expression_plugin/evaluator/expression_evaluator.h"
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
+#include "tests/evaluator/reference/expression_evaluator.h"
 
 namespace expression_testing {
 namespace {

@@ -26,7 +26,8 @@ constexpr int32_t firstInputPin = 2;
 const char* const defaultText = "y = a + b + c + d";
 const char* const newText = "sin(a * pi) * b + hypot(c, d) - floor(d * 3) % 2";
 const char* const dividingText = "(x = a / b) + x % c";
-std::string tooManyConstants() {
+// Many distinct constants: a program near the register file's limit.
+std::string manyConstants() {
     std::string text = "a";
     for (int32_t n = 1; n <= 60; ++n) text += "+" + std::to_string(n);
     return text;
@@ -47,7 +48,7 @@ class ProcessSandbox : public testing::Test {
         streaming();
         // Everything the paths call is bound and touched once before the sandbox.
         for (const char* text :
-             {defaultText, newText, dividingText, fallback_.c_str(), failingFallback_.c_str()}) {
+             {defaultText, newText, dividingText, longText_.c_str(), failingLongText_.c_str()}) {
             setText(text);
             instance_->process(0, blockLength);
         }
@@ -78,9 +79,9 @@ class ProcessSandbox : public testing::Test {
     std::unique_ptr<host::TwoExportPlugin> plugin_;
     std::unique_ptr<host::TwoExportInstance> instance_;
     void* functionVariable_ = nullptr;
-    const std::string fallback_ = tooManyConstants();
-    // Left to the interpreter and ended by an error: its jump back to the start of the walk.
-    const std::string failingFallback_ = tooManyConstants() + " / 0";
+    const std::string longText_ = manyConstants();
+    // Ended by an error met while parsing: the parser's jump back to the start of the parse.
+    const std::string failingLongText_ = manyConstants() + " / 0";
 };
 
 TEST_F(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
@@ -94,14 +95,14 @@ TEST_F(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
     }));
 }
 
-TEST_F(ProcessSandbox, HeldInputsAndTextsLeftToTheInterpreter) {
+TEST_F(ProcessSandbox, HeldInputsAndLongTextsEndingInErrors) {
     held();
     EXPECT_TRUE(inSandbox([this] {
         instance_->process(0, blockLength);
-        setText(fallback_.c_str());
+        setText(longText_.c_str());
         streaming();
         instance_->process(0, blockLength);
-        setText(failingFallback_.c_str());
+        setText(failingLongText_.c_str());
         instance_->process(0, blockLength);
         setText(defaultText);
         instance_->process(0, blockLength);

@@ -1,6 +1,7 @@
 // Evaluates the text of an expression to one double by recursive descent, computing while it
-// parses. Each module instance owns one evaluator, with its own variable table and error record,
-// so instances cannot disturb each other. An evaluator is used by one thread at a time.
+// parses, step by step as the evaluation rules say: the oracle that the compiled programs of the
+// plug-in are compared with, and the interpreting column of the benchmark. Each evaluator has its
+// own variable table and error record. An evaluator is used by one thread at a time.
 #pragma once
 
 #include <cstdint>
