@@ -1,8 +1,9 @@
 #include "expression_plugin/framework/module_base.h"
 
 #include <cstring>
-#include <limits>
 #include <new>
+
+#include "module_common/host_calls.h"
 
 namespace two_export_framework {
 
@@ -135,8 +136,6 @@ void ModuleBase::open() {
 
 void ModuleBase::close() {}
 
-void ModuleBase::spareHook(int32_t, int32_t) {}
-
 void ModuleBase::setSampleRate(float sampleRate) {
     sampleRate_ = sampleRate;
 }
@@ -157,14 +156,6 @@ bool ModuleBase::getPinProperties(int32_t, PinProperties*) {
     return false;
 }
 
-bool ModuleBase::spareQueryA(void*) {
-    return false;
-}
-
-bool ModuleBase::spareQueryB(void*) {
-    return false;
-}
-
 void ModuleBase::resume() {}
 
 void ModuleBase::resumeWith(int32_t) {}
@@ -175,8 +166,7 @@ void ModuleBase::handleOpcode12(int32_t, int32_t, void*) {}
 
 intptr_t ModuleBase::callHost(HostOpcode opcode, int32_t index, int32_t value, int32_t data,
                               float opt) {
-    if (hostCallback_ == nullptr) return 0;
-    return hostCallback_(&record_, static_cast<int32_t>(opcode), index, value, data, opt);
+    return module_common::callHost(hostCallback_, &record_, opcode, index, value, data, opt);
 }
 
 Pin* ModuleBase::getPin(int32_t index) {
@@ -201,11 +191,7 @@ bool ModuleBase::readPinProperties(int32_t index, PinProperties* props) {
 }
 
 bool ModuleBase::buildPinTable() {
-    const intptr_t hostPins = callHost(HostOpcode::PinCount);
-    const int32_t count = hostPins <= 0 ? 0
-                          : hostPins > std::numeric_limits<int32_t>::max()
-                              ? std::numeric_limits<int32_t>::max()
-                              : static_cast<int32_t>(hostPins);
+    const int32_t count = module_common::pinCountFromHost(callHost(HostOpcode::PinCount));
 
     std::unique_ptr<Pin[]> table;
     if (count > 0) {

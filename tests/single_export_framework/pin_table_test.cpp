@@ -156,7 +156,7 @@ TEST(ClockPinTable, DescriptionsAreReadIntoTheSameRecord) {
                                    {0, kInteger, 1, 0}, {1, kInteger, 1, 0}, {2, kInteger, 1, 0}}));
 }
 
-class PinTable : public testing::TestWithParam<Variant> {};
+class PinTable : public testing::TestWithParam<ProbeLibrary> {};
 
 // A host that keeps fewer pins (or answers nothing) still gets one Pin per described pin.
 TEST_P(PinTable, AtLeastOnePinPerDescription) {
@@ -209,7 +209,8 @@ TEST_P(PinTable, NoDescriptionsLeaveEveryPlaceInert) {
     EXPECT_EQ(probe.host().calls().count(HostOpcode::PinValue), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCopies, PinTable, testing::Values(kStandard, kClock), variantName);
+INSTANTIATE_TEST_SUITE_P(BothCopies, PinTable, testing::Values(kStandard, kClock),
+                         probeLibraryName);
 
 }  // namespace
 }  // namespace probe

@@ -16,17 +16,16 @@
 
 namespace probe {
 
-// The two probe libraries, one per copy of the framework.
-struct Variant {
+// The two probe libraries: the framework with Kesh-Rnd's pin-table hook, and with Kesh Clock's.
+struct ProbeLibrary {
     const char* name;
     const char* path;
-    bool clockCopy;
 };
 
-inline const Variant kStandard{"Standard", PROBE_STANDARD_PATH, false};
-inline const Variant kClock{"Clock", PROBE_CLOCK_PATH, true};
+inline const ProbeLibrary kStandard{"Standard", PROBE_STANDARD_PATH};
+inline const ProbeLibrary kClock{"Clock", PROBE_CLOCK_PATH};
 
-inline std::string variantName(const testing::TestParamInfo<Variant>& info) {
+inline std::string probeLibraryName(const testing::TestParamInfo<ProbeLibrary>& info) {
     return info.param.name;
 }
 
@@ -43,9 +42,9 @@ inline std::vector<PinDescription> integerPins(int count) {
 // The configuration and log outlive the instance, so the probe's destructor can still log.
 class Probe {
   public:
-    explicit Probe(const Variant& variant, const std::vector<PinDescription>& pins,
+    explicit Probe(const ProbeLibrary& library, const std::vector<PinDescription>& pins,
                    const host::InstanceOptions& options = {})
-        : plugin(variant.path) {
+        : plugin(library.path) {
         config.log = &log;
         config.describedPins = static_cast<int32_t>(pins.size());
         for (size_t i = 0; i < pins.size(); ++i) {
@@ -108,9 +107,6 @@ class Probe {
                     break;
                 case Kind::PinChanged:
                     item = "E" + std::to_string(e.a) + "@" + std::to_string(e.clock);
-                    break;
-                case Kind::DeferredCall:
-                    item = "D@" + std::to_string(e.clock);
                     break;
                 case Kind::DataEvent:
                     item = "T" + std::to_string(e.a) + "," + std::to_string(e.b) + "," +

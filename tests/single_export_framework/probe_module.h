@@ -1,5 +1,5 @@
-// A test-only module over either copy of the framework: it describes the pins its
-// configuration asks for and logs every call the framework makes into it.
+// A test-only module over the framework, built once with each pin-table hook: it describes the
+// pins its configuration asks for and logs every call the framework makes into it.
 #pragma once
 
 #include <cstring>
@@ -7,16 +7,18 @@
 #include "host_protocol/host_callback.h"
 #include "host_protocol/pin_properties.h"
 #include "tests/single_export_framework/probe_protocol.h"
+#include "trigger_plugins/framework/module_base.h"
+#include "trigger_plugins/framework/module_main.h"
 
 namespace probe {
 
-template <class Base>
-class ProbeModule : public Base {
-  public:
-    using Pin = typename Base::Pin;
+using trigger_framework::ModuleBase;
+using trigger_framework::Pin;
 
-    explicit ProbeModule(host_protocol::HostCallback callback) : Base(callback) {
-        this->setProcessFunction(&ProbeModule::processFirst);
+class ProbeModule : public ModuleBase {
+  public:
+    explicit ProbeModule(host_protocol::HostCallback callback) : ModuleBase(callback) {
+        setProcessFunction(&ProbeModule::processFirst);
     }
 
     ~ProbeModule() override { record(Kind::Destroyed); }
@@ -42,48 +44,43 @@ class ProbeModule : public Base {
     }
 
     void open() override {
-        Base::open();
-        for (int32_t place = 0; place < this->getPinCount(); ++place) {
-            const Pin* pin = this->getPin(place);
-            const int32_t variable = variableNumber(pin->getVariable());
+        ModuleBase::open();
+        for (int32_t place = 0; place < pinCount(); ++place) {
+            const Pin* pin = getPin(place);
+            const int32_t variable = variableNumber(pin->variable());
             intptr_t own = 0;
             if (variable == kOwnValue) {
-                std::memcpy(&own, pin->getVariable(), sizeof own);
+                std::memcpy(&own, pin->variable(), sizeof own);
             }
-            record(Kind::PinBinding, place, pin->getDataType(), variable, 0, own);
+            record(Kind::PinBinding, place, pin->dataType(), variable, 0, own);
         }
     }
 
     void pinChanged(Pin* pin) override {
         intptr_t word = 0;
         const int32_t value = readValue(*pin, word);
-        record(Kind::PinChanged, pin->getIndex(), pin->getStatus(), value, 0, word);
+        record(Kind::PinChanged, pin->index(), pin->status(), value, 0, word);
         if (config != nullptr && config->switchRoutineOnChange) {
             usingFirst = !usingFirst;
             if (usingFirst) {
-                this->setProcessFunction(&ProbeModule::processFirst);
+                setProcessFunction(&ProbeModule::processFirst);
             } else {
-                this->setProcessFunction(&ProbeModule::processSecond);
+                setProcessFunction(&ProbeModule::processSecond);
             }
         }
     }
 
     void onDataEvent(int32_t time, int32_t data1, int16_t data2) override {
         record(Kind::DataEvent, time, data1, data2);
-        if (data1 == kScheduleCall) {
-            this->scheduleCall(this->sampleClock() + static_cast<uint32_t>(data2),
-                               &ProbeModule::deferred);
-        }
     }
 
   private:
     void processFirst(int32_t start, int32_t count) { recordProcess(start, count, 0); }
     void processSecond(int32_t start, int32_t count) { recordProcess(start, count, 1); }
-    void deferred() { record(Kind::DeferredCall); }
 
     void recordProcess(int32_t start, int32_t count, int32_t routine) {
-        const Pin* first = this->getPin(0);
-        record(Kind::Process, start, count, routine, first != nullptr ? first->getStatus() : -1);
+        const Pin* first = getPin(0);
+        record(Kind::Process, start, count, routine, first != nullptr ? first->status() : -1);
     }
 
     int32_t variableNumber(const void* variable) const {
@@ -100,8 +97,8 @@ class ProbeModule : public Base {
 
     static int32_t readValue(const Pin& pin, intptr_t& word) {
         using host_protocol::PinDataType;
-        const void* variable = pin.getVariable();
-        if (pin.getDataType() == static_cast<int32_t>(PinDataType::Stream)) {
+        const void* variable = pin.variable();
+        if (pin.dataType() == static_cast<int32_t>(PinDataType::Stream)) {
             const float sample = pin.currentSample();
             int32_t bits = 0;
             std::memcpy(&bits, &sample, sizeof bits);
@@ -110,7 +107,7 @@ class ProbeModule : public Base {
         if (variable == nullptr) {
             return 0;
         }
-        switch (static_cast<PinDataType>(pin.getDataType())) {
+        switch (static_cast<PinDataType>(pin.dataType())) {
             case PinDataType::Enumeration: {
                 int16_t choice = 0;
                 std::memcpy(&choice, variable, sizeof choice);
@@ -137,8 +134,7 @@ class ProbeModule : public Base {
         if (config == nullptr || config->log == nullptr || config->log->count >= kMaxEntries) {
             return;
         }
-        config->log->entries[config->log->count++] =
-            Entry{kind, a, b, c, d, this->sampleClock(), word};
+        config->log->entries[config->log->count++] = Entry{kind, a, b, c, d, sampleClock(), word};
     }
 
     const Config* config = nullptr;
