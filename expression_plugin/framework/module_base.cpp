@@ -12,9 +12,9 @@ using host_protocol::EventType;
 using host_protocol::HostOpcode;
 using host_protocol::ModuleEvent;
 using host_protocol::PinProperties;
-using host_protocol::pin_flags::Hidden;
-using host_protocol::pin_flags::Kept;
-using host_protocol::pin_flags::Repeat;
+using host_protocol::pin_flags::kHidden;
+using host_protocol::pin_flags::kKept;
+using host_protocol::pin_flags::kRepeat;
 using host_protocol::two_export::ModuleRecord;
 using host_protocol::two_export::ProcessFunctionInfo;
 
@@ -51,7 +51,7 @@ void PROTOCOL_CALL eventHandlerEntry(void* instance, ModuleEvent* event) {
 }
 
 bool getsPin(const PinProperties& props) {
-    return (props.flags & Hidden) == 0 || (props.flags & Kept) != 0;
+    return (props.flags & kHidden) == 0 || (props.flags & kKept) != 0;
 }
 
 }  // namespace
@@ -214,7 +214,7 @@ bool ModuleBase::buildPinTable() {
     // The last description read, repeated over the host's remaining places when it asks to be.
     // With no description read there is nothing to repeat, so index -1 is never asked for.
     if (description > 0 && readPinProperties(description - 1, &props) && getsPin(props) &&
-        (props.flags & Repeat) != 0) {
+        (props.flags & kRepeat) != 0) {
         for (; place < count; ++place) {
             table[place].init(this, place, props.dataType, nullptr);
         }

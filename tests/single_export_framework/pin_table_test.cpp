@@ -15,7 +15,7 @@ using host::HostCall;
 using host_protocol::HostOpcode;
 using host_protocol::PinDataType;
 using host_protocol::PinStatus;
-using host_protocol::pin_flags::Repeat;
+using host_protocol::pin_flags::kRepeat;
 
 constexpr int32_t kStream = static_cast<int32_t>(PinDataType::Stream);
 constexpr int32_t kInteger = static_cast<int32_t>(PinDataType::Integer);
@@ -47,7 +47,7 @@ std::vector<Binding> bindings(const Probe& probe) {
 
 std::vector<PinDescription> fiveWithLastRepeated() {
     std::vector<PinDescription> pins = integerPins(4);
-    pins.push_back(pinOf(PinDataType::Stream, Repeat));
+    pins.push_back(pinOf(PinDataType::Stream, kRepeat));
     return pins;
 }
 

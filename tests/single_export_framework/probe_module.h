@@ -24,21 +24,21 @@ class ProbeModule : public ModuleBase {
     ~ProbeModule() override { record(Kind::Destroyed); }
 
     bool answerQuery4(void* ptr) override {
-        config = static_cast<const Config*>(ptr);
-        return config != nullptr;
+        config_ = static_cast<const Config*>(ptr);
+        return config_ != nullptr;
     }
 
     bool getPinProperties(int32_t index, host_protocol::PinProperties* props) override {
-        if (config == nullptr || index < 0 || index >= config->describedPins) {
+        if (config_ == nullptr || index < 0 || index >= config_->describedPins) {
             return false;
         }
-        const PinDescription& pin = config->pins[index];
+        const PinDescription& pin = config_->pins[index];
         props->dataType = pin.dataType;
         props->flags = pin.flags;
         // A pin without a variable leaves the field as it finds it, so the record's previous
         // contents show through where the framework does not clear it.
         if (pin.withVariable) {
-            props->variable = &variables[index];
+            props->variable = &variables_[index];
         }
         return true;
     }
@@ -60,9 +60,9 @@ class ProbeModule : public ModuleBase {
         intptr_t word = 0;
         const int32_t value = readValue(*pin, word);
         record(Kind::PinChanged, pin->index(), pin->status(), value, 0, word);
-        if (config != nullptr && config->switchRoutineOnChange) {
-            usingFirst = !usingFirst;
-            if (usingFirst) {
+        if (config_ != nullptr && config_->switchRoutineOnChange) {
+            usingFirst_ = !usingFirst_;
+            if (usingFirst_) {
                 setProcessFunction(&ProbeModule::processFirst);
             } else {
                 setProcessFunction(&ProbeModule::processSecond);
@@ -88,7 +88,7 @@ class ProbeModule : public ModuleBase {
             return kNoVariable;
         }
         for (int32_t i = 0; i < kMaxPins; ++i) {
-            if (variable == &variables[i]) {
+            if (variable == &variables_[i]) {
                 return i;
             }
         }
@@ -131,16 +131,16 @@ class ProbeModule : public ModuleBase {
 
     void record(Kind kind, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0,
                 intptr_t word = 0) {
-        if (config == nullptr || config->log == nullptr || config->log->count >= kMaxEntries) {
+        if (config_ == nullptr || config_->log == nullptr || config_->log->count >= kMaxEntries) {
             return;
         }
-        config->log->entries[config->log->count++] = Entry{kind, a, b, c, d, sampleClock(), word};
+        config_->log->entries[config_->log->count++] = Entry{kind, a, b, c, d, sampleClock(), word};
     }
 
-    const Config* config = nullptr;
+    const Config* config_ = nullptr;
     // One variable per describable pin, wide enough for any data type's value.
-    alignas(8) intptr_t variables[kMaxPins] = {};
-    bool usingFirst = true;
+    alignas(8) intptr_t variables_[kMaxPins] = {};
+    bool usingFirst_ = true;
 };
 
 }  // namespace probe

@@ -13,7 +13,7 @@ bool describePin(ModuleBase& module, int32_t index, host_protocol::PinProperties
 
 void bindRepeatedPins(ModuleBase& module, int32_t described, int32_t hostPins,
                       const host_protocol::PinProperties& last) {
-    if ((last.flags & host_protocol::pin_flags::Repeat) == 0) {
+    if ((last.flags & host_protocol::pin_flags::kRepeat) == 0) {
         return;
     }
     for (int32_t i = described; i < hostPins; ++i) {
