@@ -1,5 +1,5 @@
 // The pin table built at open: one Pin per described pin, and what fills the places the host
-// keeps beyond them in each copy of the framework.
+// keeps beyond them with each pin-table hook.
 #include <gtest/gtest.h>
 
 #include <bit>
