@@ -1,8 +1,9 @@
 #include "expression_plugin/framework/module_base.h"
 
 #include <cstring>
-#include <limits>
 #include <new>
+
+#include "module_common/host_calls.h"
 
 namespace two_export_framework {
 
@@ -11,9 +12,9 @@ using host_protocol::EventType;
 using host_protocol::HostOpcode;
 using host_protocol::ModuleEvent;
 using host_protocol::PinProperties;
-using host_protocol::pin_flags::Hidden;
-using host_protocol::pin_flags::Kept;
-using host_protocol::pin_flags::Repeat;
+using host_protocol::pin_flags::kHidden;
+using host_protocol::pin_flags::kKept;
+using host_protocol::pin_flags::kRepeat;
 using host_protocol::two_export::ModuleRecord;
 using host_protocol::two_export::ProcessFunctionInfo;
 
@@ -50,7 +51,7 @@ void PROTOCOL_CALL eventHandlerEntry(void* instance, ModuleEvent* event) {
 }
 
 bool getsPin(const PinProperties& props) {
-    return (props.flags & Hidden) == 0 || (props.flags & Kept) != 0;
+    return (props.flags & kHidden) == 0 || (props.flags & kKept) != 0;
 }
 
 }  // namespace
@@ -135,8 +136,6 @@ void ModuleBase::open() {
 
 void ModuleBase::close() {}
 
-void ModuleBase::spareHook(int32_t, int32_t) {}
-
 void ModuleBase::setSampleRate(float sampleRate) {
     sampleRate_ = sampleRate;
 }
@@ -157,14 +156,6 @@ bool ModuleBase::getPinProperties(int32_t, PinProperties*) {
     return false;
 }
 
-bool ModuleBase::spareQueryA(void*) {
-    return false;
-}
-
-bool ModuleBase::spareQueryB(void*) {
-    return false;
-}
-
 void ModuleBase::resume() {}
 
 void ModuleBase::resumeWith(int32_t) {}
@@ -175,8 +166,7 @@ void ModuleBase::handleOpcode12(int32_t, int32_t, void*) {}
 
 intptr_t ModuleBase::callHost(HostOpcode opcode, int32_t index, int32_t value, int32_t data,
                               float opt) {
-    if (hostCallback_ == nullptr) return 0;
-    return hostCallback_(&record_, static_cast<int32_t>(opcode), index, value, data, opt);
+    return module_common::callHost(hostCallback_, &record_, opcode, index, value, data, opt);
 }
 
 Pin* ModuleBase::getPin(int32_t index) {
@@ -201,11 +191,7 @@ bool ModuleBase::readPinProperties(int32_t index, PinProperties* props) {
 }
 
 bool ModuleBase::buildPinTable() {
-    const intptr_t hostPins = callHost(HostOpcode::PinCount);
-    const int32_t count = hostPins <= 0 ? 0
-                          : hostPins > std::numeric_limits<int32_t>::max()
-                              ? std::numeric_limits<int32_t>::max()
-                              : static_cast<int32_t>(hostPins);
+    const int32_t count = module_common::pinCountFromHost(callHost(HostOpcode::PinCount));
 
     std::unique_ptr<Pin[]> table;
     if (count > 0) {
@@ -228,7 +214,7 @@ bool ModuleBase::buildPinTable() {
     // The last description read, repeated over the host's remaining places when it asks to be.
     // With no description read there is nothing to repeat, so index -1 is never asked for.
     if (description > 0 && readPinProperties(description - 1, &props) && getsPin(props) &&
-        (props.flags & Repeat) != 0) {
+        (props.flags & kRepeat) != 0) {
         for (; place < count; ++place) {
             table[place].init(this, place, props.dataType, nullptr);
         }

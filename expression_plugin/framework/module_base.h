@@ -44,15 +44,12 @@ class ModuleBase {
     virtual void open();
     // Who calls: dispatcher opcode 1, right before the instance is destroyed.
     virtual void close();
-    virtual void spareHook(int32_t first, int32_t second);
     virtual void setSampleRate(float sampleRate);
     virtual void setBlockSize(int32_t blockSize);
     virtual float getSampleRate();
     virtual int32_t getBlockSize();
     // Fills the description of pin `index`; false past the last pin (and for negative indices).
     virtual bool getPinProperties(int32_t index, host_protocol::PinProperties* props);
-    virtual bool spareQueryA(void* ptr);
-    virtual bool spareQueryB(void* ptr);
     // Who calls: dispatcher opcode 8; resumeWith follows when its index is greater than 0.
     virtual void resume();
     virtual void resumeWith(int32_t index);

@@ -13,7 +13,6 @@ class Pin {
   public:
     // An inert pin: no owner, no variable. Status events for it are ignored.
     Pin() = default;
-    virtual ~Pin() = default;
     Pin(const Pin&) = delete;
     Pin& operator=(const Pin&) = delete;
 

@@ -6,6 +6,7 @@
 
 #include "expression_plugin/framework/process_function.h"
 #include "expression_plugin/module/expression_pins.h"
+#include "module_common/pin_description.h"
 
 namespace expression_module {
 
@@ -37,16 +38,8 @@ const char kAboutText[] =
     "sin, asin, sinh, cos, acos, cosh, tan, atan, tanh, exp, log, log10, sqrt, floor, ceil, abs, "
     "hypot, rad, deg, sgn";
 
-struct PinDescription {
-    const char* name;
-    PinDirection direction;
-    PinDataType dataType;
-    const char* defaultValue;
-    const char* listText;
-};
-
 // Indexed by ExpressionPin.
-constexpr PinDescription kPinDescriptions[] = {
+constexpr module_common::PinDescription kPinDescriptions[] = {
     {"Function", PinDirection::Input, PinDataType::Text, "y = a + b + c + d", nullptr},
     {"Process", PinDirection::Input, PinDataType::Enumeration, "0",
      "Sample Rate=0,Sample Frames=1"},
@@ -164,18 +157,9 @@ bool ExpressionModule::getProperties(ModuleProperties* props) {
 }
 
 bool ExpressionModule::getPinProperties(int32_t index, PinProperties* props) {
-    if (index < 0 || index >= kExpressionPinCount) return false;
     void* const variables[] = {&functionText, &processMode, &inA, &inB, &inC, &inD, &outY};
     static_assert(std::size(variables) == kExpressionPinCount);
-
-    const PinDescription& pin = kPinDescriptions[index];
-    props->name = pin.name;
-    props->direction = static_cast<int32_t>(pin.direction);
-    props->dataType = static_cast<int32_t>(pin.dataType);
-    props->defaultValue = pin.defaultValue;
-    props->listText = pin.listText;
-    props->variable = variables[index];
-    return true;
+    return module_common::fillPinProperties(kPinDescriptions, variables, index, props);
 }
 
 void ExpressionModule::open() {
@@ -197,7 +181,7 @@ void ExpressionModule::pinChanged(Pin*) {
     }
 
     if (!streaming) {
-        sleepCountdown = getBlockSize();
+        sleepCountdown.start(getBlockSize());
         setProcessFunction(processTrampoline<&ExpressionModule::processUntilSleep>);
         return;
     }
@@ -274,12 +258,7 @@ void ExpressionModule::processFrame(int32_t start, int32_t count) noexcept {
 
 void ExpressionModule::processUntilSleep(int32_t start, int32_t count) noexcept {
     processSamples(start, count);
-    // Saturating, so a host that goes on calling long after the request, or that set a block
-    // size near the integer limits, keeps getting the request instead of an overflowed count.
-    const int64_t remaining = static_cast<int64_t>(sleepCountdown) - count;
-    sleepCountdown = static_cast<int32_t>(std::clamp<int64_t>(
-        remaining, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-    if (sleepCountdown <= 0) callHost(HostOpcode::SleepRequest);
+    if (sleepCountdown.countDown(count)) callHost(HostOpcode::SleepRequest);
 }
 
 // The text cannot change during a process call, so it is compared (and compiled when new) once

@@ -11,6 +11,7 @@
 #include "host_protocol/host_callback.h"
 #include "host_protocol/module_properties.h"
 #include "host_protocol/pin_properties.h"
+#include "module_common/sleep_countdown.h"
 
 namespace expression_module {
 
@@ -77,7 +78,7 @@ class ExpressionModule : public two_export_framework::ModuleBase {
     const float* inD = nullptr;
     float* outY = nullptr;
 
-    int32_t sleepCountdown = 0;  // samples before the sleep request, while processUntilSleep runs
+    module_common::SleepCountdown sleepCountdown;  // while processUntilSleep runs
     const char* functionText = nullptr;  // the Function pin's variable: the host's current text
     double result = 0.0;                 // value of the latest evaluation, in volts
     // Inputs in volts that the latest evaluation used; open sets them to not-a-number.

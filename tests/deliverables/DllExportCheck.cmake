@@ -5,9 +5,7 @@
 # export names are exactly the given undecorated names and every imported DLL is a system DLL
 # (no libstdc++, libgcc or libwinpthread DLLs). Elsewhere it does nothing.
 #
-# Use from any CMakeLists.txt:
-#   include(${PROJECT_SOURCE_DIR}/tests/deliverables/DllExportCheck.cmake)
-#   add_dll_export_test(dalt_quorval EXPORTS getModuleProperties makeModule)
+# The checks are all registered in tests/deliverables/CMakeLists.txt.
 include_guard(GLOBAL)
 
 # Cached: the guard below skips later includes, whose directories would not see a plain variable.

@@ -2,6 +2,8 @@
 // per-call evaluation by Process while an input streams, and the sleep request while none does.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -192,6 +194,37 @@ TEST_P(CountdownTest, SleepRequestOnceABlockIsProcessedAndAtEveryCallAfter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, CountdownTest, testing::ValuesIn(kCountdownCases), CaseName());
+
+// A call without samples processes nothing, so it counts nothing: the countdown neither moves
+// nor grows, and the request still comes once a whole block has been processed.
+struct EmptyCallCase {
+    const char* name;
+    int32_t count;
+    friend void PrintTo(const EmptyCallCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const EmptyCallCase kEmptyCallCases[] = {
+    {"NoSamples", 0},
+    {"NegativeCount", -300},
+    {"MostNegativeCount", std::numeric_limits<int32_t>::min()},
+};
+
+class EmptyCallCountdownTest : public testing::TestWithParam<EmptyCallCase> {};
+
+TEST_P(EmptyCallCountdownTest, CountsNothing) {
+    ExpressionRig rig(RigOptions().withBlockSize(1024));
+    rig.sendStatus(ExpressionPin::A, PinStatus::OneShot);
+    rig.process(0, GetParam().count);
+    std::vector<std::size_t> requests{rig.sleepRequests()};
+    for (int32_t call = 0; call < 4; ++call) {
+        rig.process(0, 256);
+        requests.push_back(rig.sleepRequests());
+    }
+    EXPECT_EQ(requests, (std::vector<std::size_t>{0, 0, 0, 0, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, EmptyCallCountdownTest, testing::ValuesIn(kEmptyCallCases),
+                         CaseName());
 
 TEST(SleepCountdown, EveryPinChangeStartsAFreshBlock) {
     ExpressionRig rig(RigOptions().withBlockSize(kBlockSize));

@@ -17,15 +17,15 @@ namespace {
 
 using host_protocol::PinStatus;
 
-constexpr int32_t blockLength = 256;
-constexpr int32_t functionPin = 0;
-constexpr int32_t firstInputPin = 2;
+constexpr int32_t kBlockLength = 256;
+constexpr int32_t kFunctionPin = 0;
+constexpr int32_t kFirstInputPin = 2;
 
 // Texts the sandboxed child switches to by pointing the Function pin's variable at them, which
 // costs the host nothing.
-const char* const defaultText = "y = a + b + c + d";
-const char* const newText = "sin(a * pi) * b + hypot(c, d) - floor(d * 3) % 2";
-const char* const dividingText = "(x = a / b) + x % c";
+const char* const kDefaultText = "y = a + b + c + d";
+const char* const kNewText = "sin(a * pi) * b + hypot(c, d) - floor(d * 3) % 2";
+const char* const kDividingText = "(x = a / b) + x % c";
 // Many distinct constants: a program near the register file's limit.
 std::string manyConstants() {
     std::string text = "a";
@@ -38,22 +38,22 @@ class ProcessSandbox : public testing::Test {
     void SetUp() override {
         SKIP_WITHOUT_PROCESS_SANDBOX();
         plugin_ = std::make_unique<host::TwoExportPlugin>(DALT_QUORVAL_PATH);
-        instance_ = plugin_->create(host::InstanceOptions{.bufferCapacity = blockLength});
-        instance_->setBlockSize(blockLength);
+        instance_ = plugin_->create(host::InstanceOptions{.bufferCapacity = kBlockLength});
+        instance_->setBlockSize(kBlockLength);
         instance_->open();
         for (int32_t input = 0; input < 4; ++input) {
-            instance_->sendStatus(firstInputPin + input, PinStatus::Streaming);
+            instance_->sendStatus(kFirstInputPin + input, PinStatus::Streaming);
         }
-        functionVariable_ = instance_->describedPins()[functionPin].variable;
+        functionVariable_ = instance_->describedPins()[kFunctionPin].variable;
         streaming();
         // Everything the paths call is bound and touched once before the sandbox.
         for (const char* text :
-             {defaultText, newText, dividingText, longText_.c_str(), failingLongText_.c_str()}) {
+             {kDefaultText, kNewText, kDividingText, longText_.c_str(), failingLongText_.c_str()}) {
             setText(text);
-            instance_->process(0, blockLength);
+            instance_->process(0, kBlockLength);
         }
-        setText(defaultText);
-        instance_->process(0, blockLength);
+        setText(kDefaultText);
+        instance_->process(0, kBlockLength);
     }
 
     void setText(const char* text) { std::memcpy(functionVariable_, &text, sizeof text); }
@@ -61,14 +61,14 @@ class ProcessSandbox : public testing::Test {
     // Values that change at every sample, with some zeros so that divisions fail in places.
     void streaming() {
         for (int32_t input = 0; input < 4; ++input) {
-            const std::span<float> buffer = instance_->buffer(firstInputPin + input);
-            for (int32_t i = 0; i < blockLength; ++i) {
+            const std::span<float> buffer = instance_->buffer(kFirstInputPin + input);
+            for (int32_t i = 0; i < kBlockLength; ++i) {
                 buffer[i] = (i % 7 == input) ? 0.0f : 0.01f * static_cast<float>(i + input + 1);
             }
         }
     }
     void held() {
-        for (int32_t input = 0; input < 4; ++input) instance_->fill(firstInputPin + input, 0.0f);
+        for (int32_t input = 0; input < 4; ++input) instance_->fill(kFirstInputPin + input, 0.0f);
     }
 
     template <class Paths>
@@ -86,11 +86,11 @@ class ProcessSandbox : public testing::Test {
 
 TEST_F(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
     EXPECT_TRUE(inSandbox([this] {
-        instance_->process(0, blockLength);
-        setText(newText);
-        instance_->process(0, blockLength);
-        setText(dividingText);
-        instance_->process(0, blockLength);
+        instance_->process(0, kBlockLength);
+        setText(kNewText);
+        instance_->process(0, kBlockLength);
+        setText(kDividingText);
+        instance_->process(0, kBlockLength);
         instance_->process(3, 100);
     }));
 }
@@ -98,14 +98,14 @@ TEST_F(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
 TEST_F(ProcessSandbox, HeldInputsAndLongTextsEndingInErrors) {
     held();
     EXPECT_TRUE(inSandbox([this] {
-        instance_->process(0, blockLength);
+        instance_->process(0, kBlockLength);
         setText(longText_.c_str());
         streaming();
-        instance_->process(0, blockLength);
+        instance_->process(0, kBlockLength);
         setText(failingLongText_.c_str());
-        instance_->process(0, blockLength);
-        setText(defaultText);
-        instance_->process(0, blockLength);
+        instance_->process(0, kBlockLength);
+        setText(kDefaultText);
+        instance_->process(0, kBlockLength);
     }));
 }
 

@@ -98,7 +98,7 @@ const std::vector<Scenario> kScenarios = {
      true},
 };
 
-class BlockSplitting : public testing::TestWithParam<Variant> {};
+class BlockSplitting : public testing::TestWithParam<ProbeLibrary> {};
 
 TEST_P(BlockSplitting, RunsEveryScenarioAsTraced) {
     for (const Scenario& scenario : kScenarios) {
@@ -160,17 +160,6 @@ TEST_P(BlockSplitting, NegativeCountIsAnEmptyBlock) {
     EXPECT_EQ(probe.trace(), "P0+0@100 P0+4@100");
 }
 
-// A deferred call is an event of its own: it splits the block at its time.
-TEST_P(BlockSplitting, DeferredCallRunsAtItsSample) {
-    Probe probe(GetParam(), integerPins(1));
-    probe.host().setSamplePosition(100);
-    probe.host().open();
-    probe.queue(110, EventType::Data, kScheduleCall, 20, 0);
-    probe.host().process(0, 64);
-    EXPECT_EQ(probe.trace(), "P0+10@100 T110,23789,20 P10+20@110 D@130 P30+34@130");
-    EXPECT_TRUE(probe.queueEmpty());
-}
-
 // A host may queue far more events than the instance keeps nodes for: the nodes beyond its own
 // storage come from the heap, and no event is dropped. Every event is handled in its order, the
 // storage serves again once the queue has emptied, and events still queued at close are
@@ -198,7 +187,7 @@ TEST_P(BlockSplitting, EventsBeyondTheInstancesNodeStorageAreKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCopies, BlockSplitting, testing::Values(kStandard, kClock),
-                         variantName);
+                         probeLibraryName);
 
 }  // namespace
 }  // namespace probe

@@ -18,7 +18,7 @@ using host_protocol::HostOpcode;
 using host_protocol::PinDataType;
 using host_protocol::PinStatus;
 
-class PinEvents : public testing::TestWithParam<Variant> {};
+class PinEvents : public testing::TestWithParam<ProbeLibrary> {};
 
 struct ValueCase {
     const char* name;
@@ -184,7 +184,8 @@ TEST_P(PinEvents, HostDeferredCallIsDroppedOtherTypesIgnored) {
     EXPECT_TRUE(probe.queueEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCopies, PinEvents, testing::Values(kStandard, kClock), variantName);
+INSTANTIATE_TEST_SUITE_P(BothCopies, PinEvents, testing::Values(kStandard, kClock),
+                         probeLibraryName);
 
 }  // namespace
 }  // namespace probe

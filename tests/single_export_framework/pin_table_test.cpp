@@ -1,5 +1,5 @@
 // The pin table built at open: one Pin per described pin, and what fills the places the host
-// keeps beyond them in each copy of the framework.
+// keeps beyond them with each pin-table hook.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,7 +15,7 @@ using host::HostCall;
 using host_protocol::HostOpcode;
 using host_protocol::PinDataType;
 using host_protocol::PinStatus;
-using host_protocol::pin_flags::Repeat;
+using host_protocol::pin_flags::kRepeat;
 
 constexpr int32_t kStream = static_cast<int32_t>(PinDataType::Stream);
 constexpr int32_t kInteger = static_cast<int32_t>(PinDataType::Integer);
@@ -47,7 +47,7 @@ std::vector<Binding> bindings(const Probe& probe) {
 
 std::vector<PinDescription> fiveWithLastRepeated() {
     std::vector<PinDescription> pins = integerPins(4);
-    pins.push_back(pinOf(PinDataType::Stream, Repeat));
+    pins.push_back(pinOf(PinDataType::Stream, kRepeat));
     return pins;
 }
 
@@ -156,7 +156,7 @@ TEST(ClockPinTable, DescriptionsAreReadIntoTheSameRecord) {
                                    {0, kInteger, 1, 0}, {1, kInteger, 1, 0}, {2, kInteger, 1, 0}}));
 }
 
-class PinTable : public testing::TestWithParam<Variant> {};
+class PinTable : public testing::TestWithParam<ProbeLibrary> {};
 
 // A host that keeps fewer pins (or answers nothing) still gets one Pin per described pin.
 TEST_P(PinTable, AtLeastOnePinPerDescription) {
@@ -209,7 +209,8 @@ TEST_P(PinTable, NoDescriptionsLeaveEveryPlaceInert) {
     EXPECT_EQ(probe.host().calls().count(HostOpcode::PinValue), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCopies, PinTable, testing::Values(kStandard, kClock), variantName);
+INSTANTIATE_TEST_SUITE_P(BothCopies, PinTable, testing::Values(kStandard, kClock),
+                         probeLibraryName);
 
 }  // namespace
 }  // namespace probe

@@ -16,17 +16,16 @@
 
 namespace probe {
 
-// The two probe libraries, one per copy of the framework.
-struct Variant {
+// The two probe libraries: the framework with Kesh-Rnd's pin-table hook, and with Kesh Clock's.
+struct ProbeLibrary {
     const char* name;
     const char* path;
-    bool clockCopy;
 };
 
-inline const Variant kStandard{"Standard", PROBE_STANDARD_PATH, false};
-inline const Variant kClock{"Clock", PROBE_CLOCK_PATH, true};
+inline const ProbeLibrary kStandard{"Standard", PROBE_STANDARD_PATH};
+inline const ProbeLibrary kClock{"Clock", PROBE_CLOCK_PATH};
 
-inline std::string variantName(const testing::TestParamInfo<Variant>& info) {
+inline std::string probeLibraryName(const testing::TestParamInfo<ProbeLibrary>& info) {
     return info.param.name;
 }
 
@@ -43,29 +42,29 @@ inline std::vector<PinDescription> integerPins(int count) {
 // The configuration and log outlive the instance, so the probe's destructor can still log.
 class Probe {
   public:
-    explicit Probe(const Variant& variant, const std::vector<PinDescription>& pins,
+    explicit Probe(const ProbeLibrary& library, const std::vector<PinDescription>& pins,
                    const host::InstanceOptions& options = {})
-        : plugin(variant.path) {
+        : plugin_(library.path) {
         config.log = &log;
         config.describedPins = static_cast<int32_t>(pins.size());
         for (size_t i = 0; i < pins.size(); ++i) {
             config.pins[i] = pins[i];
         }
-        instance = plugin.create(options);
-        instance->dispatch(host_protocol::DispatcherOpcode::Query4, 0, 0, &config);
+        instance_ = plugin_.create(options);
+        instance_->dispatch(host_protocol::DispatcherOpcode::Query4, 0, 0, &config);
     }
 
     // Closes explicitly: the host's Instance closes from its base destructor, where its
     // dispatch is no longer reachable.
     ~Probe() {
-        if (!instance->isClosed()) {
-            instance->close();
+        if (!instance_->isClosed()) {
+            instance_->close();
         }
     }
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
 
-    host::SingleExportInstance& host() { return *instance; }
+    host::SingleExportInstance& host() { return *instance_; }
 
     // Queues a copy of an event through dispatcher opcode 7.
     void queue(uint32_t time, host_protocol::EventType type, int32_t data1, int32_t data2,
@@ -76,11 +75,11 @@ class Probe {
         event.data1 = data1;
         event.data2 = data2;
         event.data3 = data3;
-        instance->deliverEvent(event);
+        instance_->deliverEvent(event);
     }
 
     bool queueEmpty() {
-        return instance->dispatch(host_protocol::DispatcherOpcode::QueueEmpty) == 1;
+        return instance_->dispatch(host_protocol::DispatcherOpcode::QueueEmpty) == 1;
     }
 
     std::vector<Entry> entries(Kind kind) const {
@@ -109,9 +108,6 @@ class Probe {
                 case Kind::PinChanged:
                     item = "E" + std::to_string(e.a) + "@" + std::to_string(e.clock);
                     break;
-                case Kind::DeferredCall:
-                    item = "D@" + std::to_string(e.clock);
-                    break;
                 case Kind::DataEvent:
                     item = "T" + std::to_string(e.a) + "," + std::to_string(e.b) + "," +
                            std::to_string(e.c);
@@ -130,8 +126,8 @@ class Probe {
     Log log;
 
   private:
-    host::SingleExportPlugin plugin;
-    std::unique_ptr<host::SingleExportInstance> instance;
+    host::SingleExportPlugin plugin_;
+    std::unique_ptr<host::SingleExportInstance> instance_;
 };
 
 }  // namespace probe

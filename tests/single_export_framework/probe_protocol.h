@@ -11,10 +11,6 @@ namespace probe {
 inline constexpr int32_t kMaxPins = 16;
 inline constexpr int32_t kMaxEntries = 256;
 
-// A data event with this data1 makes the probe schedule a deferred call data2 samples after
-// the event's sample.
-inline constexpr int32_t kScheduleCall = 0x5CED;
-
 struct PinDescription {
     int32_t dataType;
     int32_t flags;
@@ -32,13 +28,12 @@ struct Config {
 };
 
 enum class Kind : int32_t {
-    Process,       // a: start, b: count, c: routine (0 or 1), d: status of pin 0 (-1: no pin)
-    PinChanged,    // a: pin index, b: the pin's status, c: its value read by data type
-                   // (Stream: the bits of currentSample), word: a Text pin's variable contents
-    DataEvent,     // a: time, b: data1, c: data2
-    DeferredCall,  // (the clock only)
-    PinBinding,    // a: place, b: data type, c: module variable number, kOwnValue or kNoVariable,
-                   // word: the pin's own value when c is kOwnValue
+    Process,     // a: start, b: count, c: routine (0 or 1), d: status of pin 0 (-1: no pin)
+    PinChanged,  // a: pin index, b: the pin's status, c: its value read by data type
+                 // (Stream: the bits of currentSample), word: a Text pin's variable contents
+    DataEvent,   // a: time, b: data1, c: data2
+    PinBinding,  // a: place, b: data type, c: module variable number, kOwnValue or kNoVariable,
+                 // word: the pin's own value when c is kOwnValue
     Destroyed,
 };
 

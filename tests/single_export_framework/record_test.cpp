@@ -17,7 +17,7 @@ using host_protocol::PinProperties;
 using host_protocol::single_export::kMagic;
 using host_protocol::single_export::ModuleRecord;
 
-class Record : public testing::TestWithParam<Variant> {};
+class Record : public testing::TestWithParam<ProbeLibrary> {};
 
 TEST_P(Record, LayoutAsHandedOut) {
     Probe probe(GetParam(), integerPins(1));
@@ -58,19 +58,17 @@ TEST_P(Record, PinPropertiesAnswersOnlyForDescribedPins) {
     EXPECT_EQ(probe.host().dispatch(DispatcherOpcode::GetPinProperties, 0, 0, nullptr), 0);
 }
 
-// Close answers 1 and destroys the instance, with events and deferred calls still queued
-// (the sanitizer build checks that they are released).
+// Close answers 1 and destroys the instance, with events still queued (the sanitizer build
+// checks that they are released).
 TEST_P(Record, CloseDestroysTheInstanceWithEventsQueued) {
     Probe probe(GetParam(), integerPins(2));
     probe.host().open();
-    probe.queue(1, host_protocol::EventType::Data, kScheduleCall, 1000, 0);
-    probe.host().process(0, 4);  // schedules a deferred call at 1001
+    probe.host().process(0, 4);
     probe.host().sendStatus(1, host_protocol::PinStatus::OneShot, 5, 500);
     probe.queue(600, host_protocol::EventType::Data, 1, 2, 0);
     EXPECT_FALSE(probe.queueEmpty());
     EXPECT_EQ(probe.host().close(), 1);
     EXPECT_EQ(probe.entries(Kind::Destroyed).size(), 1u);
-    EXPECT_TRUE(probe.entries(Kind::DeferredCall).empty());
     EXPECT_TRUE(probe.entries(Kind::PinChanged).empty());
 }
 
@@ -93,7 +91,7 @@ TEST_P(Record, EachMainCallMakesItsOwnInstance) {
     EXPECT_EQ(second->dispatcher(second, 1, 0, 0, nullptr, 0.0f), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCopies, Record, testing::Values(kStandard, kClock), variantName);
+INSTANTIATE_TEST_SUITE_P(BothCopies, Record, testing::Values(kStandard, kClock), probeLibraryName);
 
 }  // namespace
 }  // namespace probe

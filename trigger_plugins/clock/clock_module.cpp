@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "host_protocol/pin_properties.h"
+#include "module_common/pin_description.h"
 #include "trigger_plugins/clock/clock_pins.h"
 
 namespace kesh_clock {
@@ -39,16 +40,8 @@ constexpr const char* kAbout =
     "Clock - Connect to clock input on a sequencer (0V/5V)\n"
     "Impulse - Single-sample 5V impulse every 'Cycles' cycles";
 
-struct PinDescription {
-    const char* name;
-    PinDirection direction;
-    PinDataType dataType;
-    const char* defaultValue;
-    const char* listText;
-};
-
 // Stream defaults are in volts, as the host shows them: Cycles "16" is the stream value 1.6.
-constexpr std::array<PinDescription, kClockPinCount> kPins = {{
+constexpr std::array<module_common::PinDescription, kClockPinCount> kPins = {{
     {"Freq", PinDirection::Input, PinDataType::Stream, "0", nullptr},
     {"Reset", PinDirection::Input, PinDataType::Stream, "0", nullptr},
     {"Cycles", PinDirection::Input, PinDataType::Stream, "16", nullptr},
@@ -138,25 +131,15 @@ bool ClockModule::getModuleProperties(ModuleProperties* props) {
 }
 
 bool ClockModule::getPinProperties(int32_t pinIndex, PinProperties* props) {
-    const std::array<void*, kClockPinCount> variables = {&freq,  &reset,   &cycles,
-                                                         &clock, &impulse, &mode};
-    if (pinIndex < 0 || pinIndex >= kClockPinCount) {
-        return false;
-    }
-    const PinDescription& pin = kPins[static_cast<size_t>(pinIndex)];
-    props->variable = variables[static_cast<size_t>(pinIndex)];
-    props->direction = static_cast<int32_t>(pin.direction);
-    props->dataType = static_cast<int32_t>(pin.dataType);
-    props->name = pin.name;
-    props->defaultValue = pin.defaultValue;
-    props->listText = pin.listText;
-    return true;
+    void* const variables[] = {&freq_, &reset_, &cycles_, &clock_, &impulse_, &mode_};
+    static_assert(std::size(variables) == kClockPinCount);
+    return module_common::fillPinProperties(kPins, variables, pinIndex, props);
 }
 
 void ClockModule::restartCycle() {
-    phase = 0.0f;
-    cycleCount = kLargestFloat;
-    periodInForce = false;
+    phase_ = 0.0f;
+    cycleCount_ = kLargestFloat;
+    periodInForce_ = false;
 }
 
 void ClockModule::open() {
@@ -174,7 +157,7 @@ void ClockModule::pinChanged(Pin*) {
     PinStatus status = PinStatus::Streaming;
     // Only a change that finds Reset above 0 after a last processed sample that was not counts
     // as a rise: rises inside a streaming Reset bring no pin change and restart nothing.
-    if (!(previousReset > 0.0f) && getPin(index(ClockPin::Reset))->currentSample() > 0.0f) {
+    if (!(previousReset_ > 0.0f) && getPin(index(ClockPin::Reset))->currentSample() > 0.0f) {
         restartCycle();
     }
     if (!(getPin(index(ClockPin::Freq))->currentSample() > 0.0f)) {
@@ -185,14 +168,14 @@ void ClockModule::pinChanged(Pin*) {
     if (status == PinStatus::Streaming) {
         setProcessFunction(&ClockModule::processSamples);
     } else {
-        sleepCountdown.start(getBlockSize());
+        sleepCountdown_.start(getBlockSize());
         setProcessFunction(&ClockModule::processUntilSleep);
     }
 }
 
 void ClockModule::processSamples(int32_t start, int32_t count) {
-    if (freq == nullptr || reset == nullptr || cycles == nullptr || clock == nullptr ||
-        impulse == nullptr) {
+    if (freq_ == nullptr || reset_ == nullptr || cycles_ == nullptr || clock_ == nullptr ||
+        impulse_ == nullptr) {
         return;  // no buffers yet: the host has not connected the streams
     }
     // A call without samples has no Freq or Cycles sample to read.
@@ -202,29 +185,29 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
 
     // Once per call, from the samples at start. The 0.1 is the single-precision constant; the
     // quotient and product are taken in double and stored as float.
-    float period = narrowToFloat(static_cast<double>(0.1f) / static_cast<double>(freq[start]) *
-                                 static_cast<double>(sampleRate));
-    if (mode == static_cast<int16_t>(ClockMode::BeatsPerMinute)) {
+    float period = narrowToFloat(static_cast<double>(0.1f) / static_cast<double>(freq_[start]) *
+                                 static_cast<double>(getSampleRate()));
+    if (mode_ == static_cast<int16_t>(ClockMode::BeatsPerMinute)) {
         period = period * 60.0f;
     }
     const float halfPeriod = period * 0.5f;
     // Cycles in volts less one half, so that the count of cycles rounds to the nearest whole
     // number with halves going down. None above 0 leaves only the Impulse after a restart; an
     // infinite one is capped there too, so that the restart's Impulse still fires.
-    float threshold = narrowToFloat(static_cast<double>(cycles[start]) * 10.0 - 0.5);
+    float threshold = narrowToFloat(static_cast<double>(cycles_[start]) * 10.0 - 0.5);
     if (!(threshold > 0.0f && threshold <= kLargestFloat)) {
         threshold = kLargestFloat;
     }
     // A new period (Freq, Mode or the sample rate) takes the cycle under way as it stands. While
     // the period stays, and for the first cycle after a restart, the phase counts on untouched.
-    if (periodInForce && std::bit_cast<uint32_t>(period) != std::bit_cast<uint32_t>(lastPeriod)) {
-        phase = carriedPhase(phase, lastPeriod, period);
+    if (periodInForce_ && std::bit_cast<uint32_t>(period) != std::bit_cast<uint32_t>(lastPeriod_)) {
+        phase_ = carriedPhase(phase_, lastPeriod_, period);
     }
-    lastPeriod = period;
-    periodInForce = true;
+    lastPeriod_ = period;
+    periodInForce_ = true;
 
-    float samplesInCycle = phase;
-    float cyclesDone = cycleCount;
+    float samplesInCycle = phase_;
+    float cyclesDone = cycleCount_;
     const int32_t end = start + count;
     int32_t i = start;
     // While adding 1 rounds nowhere, the phase k samples on is base + k, so where the Clock falls
@@ -238,13 +221,13 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
         const int32_t highLength = std::min(firstReaching(base, halfPeriod, span), length);
         // The Impulse can fire only at the run's first sample: firing sets the count to 0, the
         // threshold is above 0, and the count grows only after the cycle's last sample.
-        std::fill_n(impulse + i, length, kLow);
+        std::fill_n(impulse_ + i, length, kLow);
         if (cyclesDone >= threshold) {
-            impulse[i] = kHigh;
+            impulse_[i] = kHigh;
             cyclesDone = 0.0f;
         }
-        std::fill_n(clock + i, highLength, kHigh);
-        std::fill_n(clock + i + highLength, length - highLength, kLow);
+        std::fill_n(clock_ + i, highLength, kHigh);
+        std::fill_n(clock_ + i + highLength, length - highLength, kLow);
         i += length;
         if (cycleEnd < span) {
             samplesInCycle = base + static_cast<float>(cycleEnd);
@@ -256,14 +239,14 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
         samplesInCycle = samplesInCycle + 1.0f;
     }
     for (; i < end; ++i) {
-        clock[i] = kLow;
-        impulse[i] = kLow;
+        clock_[i] = kLow;
+        impulse_[i] = kLow;
         if (cyclesDone >= threshold) {
-            impulse[i] = kHigh;
+            impulse_[i] = kHigh;
             cyclesDone = 0.0f;
         }
         if (!(samplesInCycle >= halfPeriod)) {
-            clock[i] = kHigh;
+            clock_[i] = kHigh;
         }
         // Tested after the outputs, so every later cycle starts at the remainder plus 1.
         if (samplesInCycle >= period) {
@@ -272,14 +255,14 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
         }
         samplesInCycle = samplesInCycle + 1.0f;
     }
-    phase = samplesInCycle;
-    cycleCount = cyclesDone;
-    previousReset = reset[end - 1];
+    phase_ = samplesInCycle;
+    cycleCount_ = cyclesDone;
+    previousReset_ = reset_[end - 1];
 }
 
 void ClockModule::processUntilSleep(int32_t start, int32_t count) {
     processSamples(start, count);
-    if (sleepCountdown.countDown(count) && !eventsPending()) {
+    if (sleepCountdown_.countDown(count) && !eventsPending()) {
         callHost(HostOpcode::SleepRequest);
     }
 }

@@ -6,12 +6,14 @@
 #include <limits>
 
 #include "host_protocol/host_callback.h"
-#include "trigger_plugins/framework/clock_framework.h"
-#include "trigger_plugins/framework/sleep_countdown.h"
+#include "module_common/sleep_countdown.h"
+#include "trigger_plugins/framework/module_base.h"
+#include "trigger_plugins/framework/module_main.h"
 
 namespace kesh_clock {
 
-using ModuleBase = trigger_framework::clock_form::ModuleBase;
+using trigger_framework::ModuleBase;
+using trigger_framework::Pin;
 
 class ClockModule : public ModuleBase {
   public:
@@ -38,23 +40,23 @@ class ClockModule : public ModuleBase {
     void restartCycle();
 
     // Pin variables: the host stores each stream's buffer address here.
-    float* freq = nullptr;
-    float* reset = nullptr;
-    float* cycles = nullptr;
-    float* clock = nullptr;
-    float* impulse = nullptr;
+    float* freq_ = nullptr;
+    float* reset_ = nullptr;
+    float* cycles_ = nullptr;
+    float* clock_ = nullptr;
+    float* impulse_ = nullptr;
 
-    float previousReset = 0.0f;  // Reset sample of the last processed sample
-    float phase = 0.0f;          // samples counted in the current cycle
+    float previousReset_ = 0.0f;  // Reset sample of the last processed sample
+    float phase_ = 0.0f;          // samples counted in the current cycle
     // Cycles completed since the last Impulse. The largest float reaches any threshold, so the
     // first sample after open or a reset carries an Impulse.
-    float cycleCount = std::numeric_limits<float>::max();
+    float cycleCount_ = std::numeric_limits<float>::max();
     // The period the last processed sample ran with; none (periodInForce false) since open or
     // the last reset.
-    float lastPeriod = 0.0f;
-    bool periodInForce = false;
-    int16_t mode = 0;                                  // ClockMode, written by the framework
-    trigger_framework::SleepCountdown sleepCountdown;  // while processUntilSleep runs
+    float lastPeriod_ = 0.0f;
+    bool periodInForce_ = false;
+    int16_t mode_ = 0;                              // ClockMode, written by the framework
+    module_common::SleepCountdown sleepCountdown_;  // while processUntilSleep runs
 };
 
 }  // namespace kesh_clock

@@ -6,16 +6,16 @@
 namespace trigger_framework {
 
 EventNodePool::EventNodePool() {
-    for (Node& node : storage) {
-        node.next = freeNodes;
-        freeNodes = &node;
+    for (Node& node : storage_) {
+        node.next = freeNodes_;
+        freeNodes_ = &node;
     }
 }
 
 auto EventNodePool::take(const Node& event) -> Node* {
-    Node* node = freeNodes;
+    Node* node = freeNodes_;
     if (node != nullptr) {
-        freeNodes = node->next;
+        freeNodes_ = node->next;
     } else {
         node = new (std::nothrow) Node;
         if (node == nullptr) {
@@ -32,14 +32,14 @@ void EventNodePool::give(Node* node) {
         delete node;
         return;
     }
-    node->next = freeNodes;
-    freeNodes = node;
+    node->next = freeNodes_;
+    freeNodes_ = node;
 }
 
 // std::less orders any two pointers, also those into different objects.
 bool EventNodePool::isStored(const Node* node) const {
     const std::less<const Node*> before;
-    return !before(node, storage) && before(node, storage + storedNodes);
+    return !before(node, storage_) && before(node, storage_ + kStoredNodes);
 }
 
 }  // namespace trigger_framework

@@ -15,7 +15,7 @@ class EventNodePool {
 
     // Nodes held in the instance: a host queues the pin changes of the next block or two, a
     // handful each, so this many are pending at once only when a host automates many pins.
-    static constexpr int32_t storedNodes = 64;
+    static constexpr int32_t kStoredNodes = 64;
 
     EventNodePool();
     EventNodePool(const EventNodePool&) = delete;
@@ -30,8 +30,8 @@ class EventNodePool {
   private:
     bool isStored(const Node* node) const;
 
-    Node storage[storedNodes] = {};
-    Node* freeNodes = nullptr;  // stored nodes not in use, linked through `next`
+    Node storage_[kStoredNodes] = {};
+    Node* freeNodes_ = nullptr;  // stored nodes not in use, linked through `next`
 };
 
 }  // namespace trigger_framework

@@ -3,9 +3,9 @@
 namespace trigger_framework {
 
 EventQueue::Node* EventQueue::popFront() {
-    Node* node = head;
+    Node* node = head_;
     if (node != nullptr) {
-        head = node->next;
+        head_ = node->next;
         node->next = nullptr;
     }
     return node;
@@ -13,7 +13,7 @@ EventQueue::Node* EventQueue::popFront() {
 
 void EventQueue::insert(Node* node, uint32_t now) {
     const int32_t ahead = samplesAhead(node->time, now);
-    Node** link = &head;
+    Node** link = &head_;
     while (*link != nullptr && samplesAhead((*link)->time, now) <= ahead) {
         link = &(*link)->next;
     }
@@ -22,7 +22,7 @@ void EventQueue::insert(Node* node, uint32_t now) {
 }
 
 void EventQueue::moveOverdue(uint32_t now) {
-    for (Node* node = head; node != nullptr && samplesAhead(node->time, now) < 0;
+    for (Node* node = head_; node != nullptr && samplesAhead(node->time, now) < 0;
          node = node->next) {
         node->time = now;
     }

@@ -24,8 +24,8 @@ class EventQueue {
     EventQueue(const EventQueue&) = delete;
     EventQueue& operator=(const EventQueue&) = delete;
 
-    bool empty() const { return head == nullptr; }
-    Node* front() const { return head; }
+    bool empty() const { return head_ == nullptr; }
+    Node* front() const { return head_; }
 
     // Unlinks and answers the first node, or null when the queue is empty.
     Node* popFront();
@@ -38,7 +38,7 @@ class EventQueue {
     void moveOverdue(uint32_t now);
 
   private:
-    Node* head = nullptr;
+    Node* head_ = nullptr;
 };
 
 }  // namespace trigger_framework

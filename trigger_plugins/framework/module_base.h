@@ -1,7 +1,7 @@
 // The single-export module framework: owns the record handed to the host, answers the
 // dispatcher, keeps the pins, the sample clock and the time-ordered event queue, and runs each
-// host block in sub-blocks split at the events' times. A module derives from the ModuleBase of
-// its library (standard_framework.h or clock_framework.h) and overrides what it needs.
+// host block in sub-blocks split at the events' times. A module derives from ModuleBase and
+// overrides what it needs; its library links one of the two pin-table hooks (pin_table_hooks.h).
 #pragma once
 
 #include <cstdint>
@@ -15,14 +15,11 @@
 #include "trigger_plugins/framework/event_node_pool.h"
 #include "trigger_plugins/framework/event_queue.h"
 #include "trigger_plugins/framework/pin.h"
-#include "trigger_plugins/framework/variant.h"
 
 namespace trigger_framework {
 
-template <Variant V>
-class BasicModuleBase {
+class ModuleBase {
   public:
-    using Pin = BasicPin<V>;
     using ModuleRecord = host_protocol::single_export::ModuleRecord;
     using ModuleEvent = host_protocol::ModuleEvent;
     using PinProperties = host_protocol::PinProperties;
@@ -30,31 +27,23 @@ class BasicModuleBase {
 
     // A process function processes buffer elements start .. start + count - 1 of every pin. It
     // is a member routine of the module, called only by processBlock, never by the host.
-    using ProcessFunction = void (BasicModuleBase::*)(int32_t start, int32_t count);
-    // A routine run later by scheduleCall.
-    using DeferredRoutine = void (BasicModuleBase::*)();
-
-    // The payload of a type-3 event: owned by its queue node, released once it has run.
-    struct DeferredCall {
-        BasicModuleBase* instance;
-        DeferredRoutine routine;
-    };
+    using ProcessFunction = void (ModuleBase::*)(int32_t start, int32_t count);
 
     // Sets every field to its initial value; sends nothing to the host. A null callback answers
     // 0 to every host call.
-    explicit BasicModuleBase(host_protocol::HostCallback callback);
+    explicit ModuleBase(host_protocol::HostCallback callback);
 
     // The host holds the address of `record`.
-    BasicModuleBase(const BasicModuleBase&) = delete;
-    BasicModuleBase& operator=(const BasicModuleBase&) = delete;
+    ModuleBase(const ModuleBase&) = delete;
+    ModuleBase& operator=(const ModuleBase&) = delete;
 
     // ---- Virtual operations, in the order of their slots ----
 
     // Called by Pin::onStatusEvent after the pin's value was applied; sampleClock() is then the
     // position of the change.
     virtual void pinChanged(Pin* pin);
-    // Releases the pins and every event (and deferred call) still queued.
-    virtual ~BasicModuleBase();
+    // Releases the pins and every event still queued.
+    virtual ~ModuleBase();
     // The record's block entry: runs the process function in sub-blocks split at the queued
     // events' times and handles each event at its sample; sampleClock() advances by count.
     virtual void processBlock(int32_t start, int32_t count);
@@ -64,12 +53,11 @@ class BasicModuleBase {
     // first, then reports its output statuses and installs its process function.
     virtual void open();
     virtual void close();
-    virtual void spareHook(int32_t a, int32_t b);
     virtual void setSampleRate(float rate);
     virtual void setBlockSize(int32_t size);
     virtual float getSampleRate();
     virtual int32_t getBlockSize();
-    // Acts on one event by type: 0 pin status, 2 data, 3 deferred call; others are ignored.
+    // Acts on one event by type: 0 pin status, 2 data; others are ignored.
     virtual void handleEvent(ModuleEvent* event);
     // Dispatcher opcode 9; the texts must be static storage of the library.
     virtual bool getModuleProperties(ModuleProperties* props);
@@ -86,51 +74,41 @@ class BasicModuleBase {
     intptr_t callHost(host_protocol::HostOpcode opcode, int32_t index = 0, int32_t value = 0,
                       int32_t data = 0, float opt = 0.0f);
     // False when the host gave a null callback: every host call then answers 0.
-    bool hasHostCallback() const { return hostCallback != nullptr; }
+    bool hasHostCallback() const { return hostCallback_ != nullptr; }
 
     // The Pin at `index`, or null when the index lies outside the pin table.
     Pin* getPin(int32_t index);
-    int32_t getPinCount() const { return pinCount; }
+    int32_t pinCount() const { return pinCount_; }
 
     // The position of the next sample to process; during handleEvent, the event's position.
     // Never asks the host.
-    uint32_t sampleClock() const { return samplePosition; }
+    uint32_t sampleClock() const { return sampleClock_; }
 
     // Takes effect from the next sub-block; the host is not told.
-    void setProcessFunction(ProcessFunction routine) { processFunction = routine; }
+    void setProcessFunction(ProcessFunction routine) { processFunction_ = routine; }
     // Convenience for a module's own routine: setProcessFunction(&ClockModule::processSamples).
     template <class Module>
-    requires std::is_base_of_v<BasicModuleBase, Module>
+    requires std::is_base_of_v<ModuleBase, Module>
     void setProcessFunction(void (Module::*routine)(int32_t, int32_t)) {
-        processFunction = static_cast<ProcessFunction>(routine);
+        processFunction_ = static_cast<ProcessFunction>(routine);
     }
 
     // Clears all of props, then asks getPinProperties.
     bool readPinProperties(int32_t index, PinProperties* props);
 
-    bool eventsPending() const { return !eventQueue.empty(); }
+    bool eventsPending() const { return !eventQueue_.empty(); }
 
     // Links a node into the queue in time order; the instance owns it from here on. The node
     // comes from the instance's node pool or was allocated with new.
     void insertEvent(ModuleEvent* node);
     // Dispatcher opcode 7, called on the host's audio thread: queues a copy of the host's event
     // in a node of the instance's own storage, allocating only once that is used up. The host
-    // keeps its record. An event of type 3 is dropped: only scheduleCall makes those.
+    // keeps its record. An event of type 3 is dropped: that type is the module's own in this
+    // form, and no host may send it.
     void queueHostEvent(const ModuleEvent* event);
-    // Runs `routine` on this instance when the clock reaches `time`. Dropped if memory runs out.
-    void scheduleCall(uint32_t time, DeferredRoutine routine);
-    template <class Module>
-    requires std::is_base_of_v<BasicModuleBase, Module>
-    void scheduleCall(uint32_t time, void (Module::*routine)()) {
-        scheduleCall(time, static_cast<DeferredRoutine>(routine));
-    }
 
     // What the export hands to the host.
-    ModuleRecord* getRecord() { return &record; }
-
-  protected:
-    float sampleRate = 44100.0f;
-    int32_t blockSize = 1024;
+    ModuleRecord* moduleRecord() { return &record_; }
 
   private:
     static intptr_t PROTOCOL_CALL dispatcherEntry(ModuleRecord* record, int32_t opcode,
@@ -140,24 +118,21 @@ class BasicModuleBase {
 
     void processNothing(int32_t start, int32_t count);
     void buildPinTable();
-    bool describePin(int32_t index, PinProperties* props);
-    void bindPin(int32_t index, const PinProperties& props);
-    void bindRepeatedPins(int32_t described, int32_t hostPins, const PinProperties& last);
-    // Releases a node that has left the queue, and its deferred call if it carries one.
-    void releaseNode(ModuleEvent* node);
     struct NodeRelease {
-        BasicModuleBase* owner;
-        void operator()(ModuleEvent* node) const { owner->releaseNode(node); }
+        EventNodePool* pool;
+        void operator()(ModuleEvent* node) const { pool->give(node); }
     };
 
-    host_protocol::HostCallback hostCallback;
-    ModuleRecord record{};
-    Pin* pins = nullptr;
-    int32_t pinCount = 0;
-    uint32_t samplePosition = 0;  // the sample clock
-    ProcessFunction processFunction = &BasicModuleBase::processNothing;
-    EventQueue eventQueue;
-    EventNodePool eventNodes;
+    host_protocol::HostCallback hostCallback_;
+    ModuleRecord record_{};
+    float sampleRate_ = 44100.0f;
+    int32_t blockSize_ = 1024;
+    Pin* pins_ = nullptr;
+    int32_t pinCount_ = 0;
+    uint32_t sampleClock_ = 0;
+    ProcessFunction processFunction_ = &ModuleBase::processNothing;
+    EventQueue eventQueue_;
+    EventNodePool eventNodes_;
 };
 
 }  // namespace trigger_framework

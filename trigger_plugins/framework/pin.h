@@ -2,42 +2,25 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "host_protocol/pin_properties.h"
-#include "trigger_plugins/framework/variant.h"
 
 namespace trigger_framework {
 
-template <Variant V>
-class BasicModuleBase;
-
-namespace detail {
-struct NoStorage {};
-// The standard copy keeps a value of its own for repeated pins (the host's answer to opcode 7,
-// for a Stream pin its buffer address); the clock copy keeps none.
-template <Variant V>
-using PinStorage = std::conditional_t<V == Variant::Standard, intptr_t, NoStorage>;
-}  // namespace detail
+class ModuleBase;
 
 // A default-constructed Pin is inert until `init`: no owner, no variable; a status event for it
 // only records the status.
-template <Variant V>
-class BasicPin {
+class Pin {
   public:
-    using Owner = BasicModuleBase<V>;
+    Pin() = default;
+    Pin(const Pin&) = delete;
+    Pin& operator=(const Pin&) = delete;
 
-    BasicPin() = default;
-    BasicPin(const BasicPin&) = delete;
-    BasicPin& operator=(const BasicPin&) = delete;
-    virtual ~BasicPin() = default;
-
-    // Binds the pin. A nonzero `value` becomes the pin's own value and `variable` then points
-    // at it, so a repeated pin for which the host answered 0 keeps a null variable.
-    void init(Owner* owner, int32_t index, int32_t dataType, void* variable,
-              intptr_t value) requires(V == Variant::Standard);
-    void init(Owner* owner, int32_t index, int32_t dataType,
-              void* variable) requires(V == Variant::Clock);
+    // Binds the pin. A nonzero `ownValue` becomes the pin's own value and its variable then
+    // points at it, so a repeated pin for which the host answered 0 keeps a null variable.
+    void init(ModuleBase* owner, int32_t index, int32_t dataType, void* variable,
+              intptr_t ownValue = 0);
 
     // Called by the framework for a type-0 event: records the status, writes the value into
     // the variable by data type, tells the owner (`pinChanged`), then turns OneShot to Static.
@@ -53,24 +36,20 @@ class BasicPin {
     // the buffer starts (host opcode 8). 0 when the pin has no buffer or the host no callback.
     float currentSample() const;
 
-    int32_t getStatus() const { return status; }
-    bool queryPin() const;                       // host opcode 1 answered nonzero
-    void transmitOpcode4(int32_t a, int32_t b);  // host opcode 4 with (index, b, a)
-
-    int32_t getIndex() const { return index; }
-    int32_t getDataType() const { return dataType; }
-    void* getVariable() const { return variable; }
-    Owner* getOwner() const { return owner; }
+    int32_t status() const { return status_; }
+    int32_t index() const { return index_; }
+    int32_t dataType() const { return dataType_; }
+    void* variable() const { return variable_; }
 
   private:
     void writeValue(int32_t value);
 
-    void* variable = nullptr;
-    Owner* owner = nullptr;
-    int32_t index = -1;
-    int32_t status = static_cast<int32_t>(host_protocol::PinStatus::Static);
-    int32_t dataType = -1;
-    [[no_unique_address]] detail::PinStorage<V> storage{};
+    void* variable_ = nullptr;
+    ModuleBase* owner_ = nullptr;
+    int32_t index_ = -1;
+    int32_t status_ = static_cast<int32_t>(host_protocol::PinStatus::Static);
+    int32_t dataType_ = -1;
+    intptr_t ownValue_ = 0;  // a repeated pin's value from the host (a Stream's buffer address)
 };
 
 }  // namespace trigger_framework

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "host_protocol/pin_properties.h"
+#include "module_common/pin_description.h"
 #include "trigger_plugins/random/fresh_seed.h"
 #include "trigger_plugins/random/random_generator.h"
 #include "trigger_plugins/random/random_pins.h"
@@ -22,16 +23,8 @@ constexpr const char* kAbout =
     "Made for the Dalt/Kesh module set\n"
     "Contact: the Dalt/Kesh project's issue tracker";
 
-struct PinDescription {
-    const char* name;
-    PinDirection direction;
-    PinDataType dataType;
-    const char* defaultValue;
-    const char* listText;
-};
-
 // Defaults and the range text are in volts, as the host shows them.
-constexpr std::array<PinDescription, kRandomPinCount> kPins = {{
+constexpr std::array<module_common::PinDescription, kRandomPinCount> kPins = {{
     {"Gate", PinDirection::Input, PinDataType::Stream, "0", nullptr},
     {"Level", PinDirection::Input, PinDataType::Stream, "10", nullptr},
     {"Output", PinDirection::Output, PinDataType::Stream, nullptr, nullptr},
@@ -63,26 +56,17 @@ bool SeededRandomModule::getModuleProperties(ModuleProperties* props) {
 }
 
 bool SeededRandomModule::getPinProperties(int32_t pinIndex, PinProperties* props) {
-    const std::array<void*, kRandomPinCount> variables = {&gate, &level, &output, &seed, &plant};
-    if (pinIndex < 0 || pinIndex >= kRandomPinCount) {
-        return false;
-    }
-    const PinDescription& pin = kPins[static_cast<size_t>(pinIndex)];
-    props->variable = variables[static_cast<size_t>(pinIndex)];
-    props->direction = static_cast<int32_t>(pin.direction);
-    props->dataType = static_cast<int32_t>(pin.dataType);
-    props->name = pin.name;
-    props->defaultValue = pin.defaultValue;
-    props->listText = pin.listText;
-    return true;
+    void* const variables[] = {&gate_, &level_, &output_, &seed_, &plant_};
+    static_assert(std::size(variables) == kRandomPinCount);
+    return module_common::fillPinProperties(kPins, variables, pinIndex, props);
 }
 
 void SeededRandomModule::open() {
     ModuleBase::open();
-    heldValue = 0.0f;
-    previousGate = 0.0f;
-    seedPending = true;
-    unseededStart = freshSeed(this);
+    heldValue_ = 0.0f;
+    previousGate_ = 0.0f;
+    seedPending_ = true;
+    unseededStart_ = freshSeed(this);
     // A pin table that could not be allocated leaves no pin to report on.
     if (Pin* outputPin = getPin(index(RandomPin::Output))) {
         outputPin->transmitStatus(sampleClock(), PinStatus::OneShot);
@@ -90,7 +74,7 @@ void SeededRandomModule::open() {
 }
 
 void SeededRandomModule::pinChanged(Pin*) {
-    int32_t status = getPin(index(RandomPin::Gate))->getStatus();
+    int32_t status = getPin(index(RandomPin::Gate))->status();
     if (!(getPin(index(RandomPin::Level))->currentSample() > 0.0f)) {
         status = static_cast<int32_t>(PinStatus::OneShot);
     }
@@ -98,57 +82,57 @@ void SeededRandomModule::pinChanged(Pin*) {
     if (isStreaming(status)) {
         setProcessFunction(&SeededRandomModule::processSamples);
     } else {
-        sleepCountdown.start(getBlockSize());
+        sleepCountdown_.start(getBlockSize());
         setProcessFunction(&SeededRandomModule::processUntilSleep);
     }
 }
 
 void SeededRandomModule::seedFromSample(float seedSample) {
-    randomState = isSeedGiven(seedSample) ? seedStateFromSample(seedSample) : unseededStart;
-    seedPending = false;
+    randomState_ = isSeedGiven(seedSample) ? seedStateFromSample(seedSample) : unseededStart_;
+    seedPending_ = false;
 }
 
 void SeededRandomModule::processSamples(int32_t start, int32_t count) {
-    if (gate == nullptr || level == nullptr || output == nullptr || seed == nullptr ||
-        plant == nullptr) {
+    if (gate_ == nullptr || level_ == nullptr || output_ == nullptr || seed_ == nullptr ||
+        plant_ == nullptr) {
         return;  // no buffers yet: the host has not connected the streams
     }
     // A call without samples has no Seed sample to read: seeding waits for one that has.
     if (count <= 0) {
         return;
     }
-    if (seedPending) {
-        seedFromSample(seed[start]);
+    if (seedPending_) {
+        seedFromSample(seed_[start]);
     }
 
-    uint32_t state = randomState;
-    float held = heldValue;
-    float lastGate = previousGate;
-    float lastPlant = previousPlant;
+    uint32_t state = randomState_;
+    float held = heldValue_;
+    float lastGate = previousGate_;
+    float lastPlant = previousPlant_;
     const int32_t end = start + count;
     for (int32_t i = start; i < end; ++i) {
-        const float plantSample = plant[i];
-        const float gateSample = gate[i];
-        if (plantSample > 0.0f && !(lastPlant > 0.0f) && isSeedGiven(seed[i])) {
-            state = seedStateFromSample(seed[i]);
+        const float plantSample = plant_[i];
+        const float gateSample = gate_[i];
+        if (plantSample > 0.0f && !(lastPlant > 0.0f) && isSeedGiven(seed_[i])) {
+            state = seedStateFromSample(seed_[i]);
         }
         if (gateSample > 0.0f && !(lastGate > 0.0f)) {
             state = nextState(state);
             held = heldValueOf(state);
         }
-        output[i] = held * level[i];
+        output_[i] = held * level_[i];
         lastGate = gateSample;
         lastPlant = plantSample;
     }
-    randomState = state;
-    heldValue = held;
-    previousGate = lastGate;
-    previousPlant = lastPlant;
+    randomState_ = state;
+    heldValue_ = held;
+    previousGate_ = lastGate;
+    previousPlant_ = lastPlant;
 }
 
 void SeededRandomModule::processUntilSleep(int32_t start, int32_t count) {
     processSamples(start, count);
-    if (sleepCountdown.countDown(count) && !eventsPending()) {
+    if (sleepCountdown_.countDown(count) && !eventsPending()) {
         callHost(HostOpcode::SleepRequest);
     }
 }

@@ -6,12 +6,14 @@
 #include <cstdint>
 
 #include "host_protocol/host_callback.h"
-#include "trigger_plugins/framework/sleep_countdown.h"
-#include "trigger_plugins/framework/standard_framework.h"
+#include "module_common/sleep_countdown.h"
+#include "trigger_plugins/framework/module_base.h"
+#include "trigger_plugins/framework/module_main.h"
 
 namespace kesh_rnd {
 
-using ModuleBase = trigger_framework::standard_form::ModuleBase;
+using trigger_framework::ModuleBase;
+using trigger_framework::Pin;
 
 class SeededRandomModule : public ModuleBase {
   public:
@@ -37,21 +39,21 @@ class SeededRandomModule : public ModuleBase {
     void seedFromSample(float seedSample);
 
     // Pin variables: the host stores each stream's buffer address here.
-    float* gate = nullptr;
-    float* level = nullptr;
-    float* output = nullptr;
-    float* seed = nullptr;
-    float* plant = nullptr;
+    float* gate_ = nullptr;
+    float* level_ = nullptr;
+    float* output_ = nullptr;
+    float* seed_ = nullptr;
+    float* plant_ = nullptr;
 
-    float previousPlant = 0.0f;  // Plant sample of the last processed sample
-    float previousGate = 0.0f;   // Gate sample of the last processed sample
-    float heldValue = 0.0f;      // the last drawn value, before Level; in [-0.5, 0.5)
-    trigger_framework::SleepCountdown sleepCountdown;  // while processUntilSleep runs
-    bool seedPending = false;                          // the next process call seeds randomState
-    uint32_t randomState = 0;
+    float previousPlant_ = 0.0f;  // Plant sample of the last processed sample
+    float previousGate_ = 0.0f;   // Gate sample of the last processed sample
+    float heldValue_ = 0.0f;      // the last drawn value, before Level; in [-0.5, 0.5)
+    module_common::SleepCountdown sleepCountdown_;  // while processUntilSleep runs
+    bool seedPending_ = false;                      // the next process call seeds randomState
+    uint32_t randomState_ = 0;
     // The state a Seed of 0 or NaN selects: a fresh seed, taken at open so that the audio path
     // never asks the system for one.
-    uint32_t unseededStart = 0;
+    uint32_t unseededStart_ = 0;
 };
 
 }  // namespace kesh_rnd

@@ -1,10 +1,10 @@
-// The samples a trigger module still processes, once it has nothing to stream, before it asks
-// the host to let it sleep: one block's worth after the pin change that stopped its streams.
+// The samples a module still processes, once its outputs have settled, before it asks the host
+// to let it sleep: one block's worth after the pin change that settled them.
 #pragma once
 
 #include <cstdint>
 
-namespace trigger_framework {
+namespace module_common {
 
 class SleepCountdown {
   public:
@@ -12,8 +12,9 @@ class SleepCountdown {
     void start(int32_t blockSize) { remaining_ = blockSize; }
 
     // After each process call of `count` samples. True once the countdown has run out, and at
-    // every call after that, so the request is repeated while the host keeps calling. Only
-    // counted down to 0, so a host that keeps calling cannot overflow it.
+    // every call after that, so the request is repeated while the host keeps calling. It only
+    // counts down, and not past 0: a call without samples (a count of 0 or below) processed
+    // nothing and counts nothing, and a host that keeps calling cannot overflow it.
     bool countDown(int32_t count) {
         if (count > 0 && remaining_ > 0) {
             remaining_ = remaining_ > count ? remaining_ - count : 0;
@@ -25,4 +26,4 @@ class SleepCountdown {
     int32_t remaining_ = 0;
 };
 
-}  // namespace trigger_framework
+}  // namespace module_common

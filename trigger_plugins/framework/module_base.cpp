@@ -1,0 +1,285 @@
+#include "trigger_plugins/framework/module_base.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "host_protocol/dispatcher_opcodes.h"
+#include "module_common/host_calls.h"
+#include "trigger_plugins/framework/pin_table_hooks.h"
+
+namespace trigger_framework {
+
+ModuleBase::ModuleBase(host_protocol::HostCallback callback) : hostCallback_(callback) {
+    record_.magic = host_protocol::single_export::kMagic;
+    record_.dispatcher = &ModuleBase::dispatcherEntry;
+    record_.instance = this;
+    record_.one = 1;
+    record_.process = &ModuleBase::processEntry;
+}
+
+ModuleBase::~ModuleBase() {
+    while (ModuleEvent* node = eventQueue_.popFront()) {
+        eventNodes_.give(node);
+    }
+    delete[] pins_;
+}
+
+// ---- Record entry points ----
+
+// Who calls: the host, with the record. Nothing crosses into the host as an exception.
+intptr_t PROTOCOL_CALL ModuleBase::dispatcherEntry(ModuleRecord* record, int32_t opcode,
+                                                   int32_t index, int32_t value, void* ptr,
+                                                   float opt) {
+    if (record == nullptr || record->instance == nullptr) {
+        return 0;
+    }
+    auto* module = static_cast<ModuleBase*>(record->instance);
+    intptr_t answer = 0;
+    try {
+        answer = module->dispatch(opcode, index, value, ptr, opt);
+    } catch (...) {
+        answer = 0;
+    }
+    if (opcode == static_cast<int32_t>(host_protocol::DispatcherOpcode::Close)) {
+        delete module;
+        return 1;
+    }
+    return answer;
+}
+
+// Who calls: the host's audio thread, once per block.
+void PROTOCOL_CALL ModuleBase::processEntry(ModuleRecord* record, int32_t start, int32_t count) {
+    if (record == nullptr || record->instance == nullptr) {
+        return;
+    }
+    try {
+        static_cast<ModuleBase*>(record->instance)->processBlock(start, count);
+    } catch (...) {
+        // Nothing crosses into the host; the block's output stays as far as it was written.
+    }
+}
+
+// ---- Dispatcher ----
+
+intptr_t ModuleBase::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) {
+    using host_protocol::DispatcherOpcode;
+    switch (static_cast<DispatcherOpcode>(opcode)) {
+        case DispatcherOpcode::Open:
+            open();
+            return 0;
+        case DispatcherOpcode::Close:
+            close();
+            return 0;
+        case DispatcherOpcode::SetSampleRate:
+            setSampleRate(opt);
+            return 0;
+        case DispatcherOpcode::SetBlockSize:
+            setBlockSize(value);
+            return 0;
+        case DispatcherOpcode::Query4:
+            return answerQuery4(ptr) ? 1 : 0;
+        case DispatcherOpcode::Query5:
+            return answerQuery5(ptr) ? 1 : 0;
+        case DispatcherOpcode::GetPinProperties:
+            // No record to fill: nothing is described.
+            return ptr != nullptr && getPinProperties(index, static_cast<PinProperties*>(ptr)) ? 1
+                                                                                               : 0;
+        case DispatcherOpcode::QueueEvent:
+            queueHostEvent(static_cast<const ModuleEvent*>(ptr));
+            return 0;
+        case DispatcherOpcode::Resume:
+            resume();
+            return 0;
+        case DispatcherOpcode::GetModuleProperties:
+            return ptr != nullptr && getModuleProperties(static_cast<ModuleProperties*>(ptr)) ? 1
+                                                                                              : 0;
+        case DispatcherOpcode::QueueEmpty:
+            return eventQueue_.empty() ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+// ---- Default virtual operations ----
+
+void ModuleBase::pinChanged(Pin*) {}
+
+void ModuleBase::open() {
+    buildPinTable();
+}
+
+void ModuleBase::close() {}
+
+void ModuleBase::setSampleRate(float rate) {
+    sampleRate_ = rate;
+}
+
+void ModuleBase::setBlockSize(int32_t size) {
+    blockSize_ = size;
+}
+
+float ModuleBase::getSampleRate() {
+    return sampleRate_;
+}
+
+int32_t ModuleBase::getBlockSize() {
+    return blockSize_;
+}
+
+bool ModuleBase::getModuleProperties(ModuleProperties*) {
+    return false;
+}
+
+bool ModuleBase::getPinProperties(int32_t, PinProperties*) {
+    return false;
+}
+
+bool ModuleBase::answerQuery5(void*) {
+    return false;
+}
+
+bool ModuleBase::answerQuery4(void*) {
+    return false;
+}
+
+void ModuleBase::onDataEvent(int32_t, int32_t, int16_t) {}
+
+void ModuleBase::processNothing(int32_t, int32_t) {}
+
+// ---- Host calls, pins ----
+
+intptr_t ModuleBase::callHost(host_protocol::HostOpcode opcode, int32_t index, int32_t value,
+                              int32_t data, float opt) {
+    return module_common::callHost(hostCallback_, &record_, opcode, index, value, data, opt);
+}
+
+Pin* ModuleBase::getPin(int32_t index) {
+    if (index < 0 || index >= pinCount_) {
+        return nullptr;
+    }
+    return &pins_[index];
+}
+
+bool ModuleBase::readPinProperties(int32_t index, PinProperties* props) {
+    std::memset(props, 0, sizeof *props);
+    return getPinProperties(index, props);
+}
+
+// ---- Pin table ----
+
+void ModuleBase::buildPinTable() {
+    sampleClock_ = static_cast<uint32_t>(callHost(host_protocol::HostOpcode::SampleClock));
+
+    // The counting pass reuses one record without clearing it between calls.
+    PinProperties props{};
+    int32_t described = 0;
+    while (described < std::numeric_limits<int32_t>::max() && getPinProperties(described, &props)) {
+        ++described;
+    }
+
+    const int32_t hostPins =
+        module_common::pinCountFromHost(callHost(host_protocol::HostOpcode::PinCount));
+    const int32_t size = std::max(described, hostPins);
+
+    // A table that cannot be allocated leaves the previous one in place.
+    Pin* table = nullptr;
+    if (size > 0) {
+        table = new (std::nothrow) Pin[static_cast<size_t>(size)];
+        if (table == nullptr) {
+            return;
+        }
+    }
+    delete[] pins_;
+    pins_ = table;
+    pinCount_ = size;
+
+    for (int32_t i = 0; i < described && describePin(*this, i, &props); ++i) {
+        pins_[i].init(this, i, props.dataType, props.variable);
+    }
+    if (described == 0) {
+        return;
+    }
+    describePin(*this, described - 1, &props);
+    bindRepeatedPins(*this, described, hostPins, props);
+}
+
+// ---- Event queue ----
+
+void ModuleBase::insertEvent(ModuleEvent* node) {
+    if (node != nullptr) {
+        eventQueue_.insert(node, sampleClock_);
+    }
+}
+
+// A node that can be had neither from the instance's storage nor from the heap drops the
+// event: the host has no channel to hear of it.
+void ModuleBase::queueHostEvent(const ModuleEvent* event) {
+    if (event == nullptr ||
+        event->type == static_cast<int32_t>(host_protocol::EventType::DeferredCall)) {
+        return;
+    }
+    insertEvent(eventNodes_.take(*event));
+}
+
+void ModuleBase::resume() {
+    sampleClock_ = static_cast<uint32_t>(callHost(host_protocol::HostOpcode::SampleClock));
+    eventQueue_.moveOverdue(sampleClock_);
+}
+
+void ModuleBase::handleEvent(ModuleEvent* event) {
+    using host_protocol::EventType;
+    switch (static_cast<EventType>(event->type)) {
+        case EventType::PinStatus:
+            // An index outside the pin table is taken as handled; no pin is touched.
+            if (event->data3 >= std::numeric_limits<int32_t>::min() &&
+                event->data3 <= std::numeric_limits<int32_t>::max()) {
+                if (Pin* pin = getPin(static_cast<int32_t>(event->data3))) {
+                    pin->onStatusEvent(event->data1, event->data2);
+                }
+            }
+            break;
+        case EventType::Data:
+            onDataEvent(static_cast<int32_t>(event->time), event->data1,
+                        static_cast<int16_t>(event->data2));
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- Blocks ----
+
+void ModuleBase::processBlock(int32_t start, int32_t count) {
+    // A negative count would run the clock backwards; it is taken as an empty block.
+    const int32_t total = std::max(count, int32_t{0});
+    uint32_t t = sampleClock_;
+    const uint32_t end = t + static_cast<uint32_t>(total);
+    int32_t remaining = total;
+
+    while (!eventQueue_.empty()) {
+        // Samples before the first event: none when it is overdue, the rest of the block when
+        // it falls at or after the block's end.
+        const int32_t ahead = samplesAhead(eventQueue_.front()->time, t);
+        const int32_t n = ahead < remaining ? std::max(ahead, int32_t{0}) : remaining;
+        if (n > 0) {
+            (this->*processFunction_)(start, n);
+            t += static_cast<uint32_t>(n);
+            remaining -= n;
+            sampleClock_ = t;
+            if (remaining == 0) {
+                return;
+            }
+            start += n;
+        }
+        std::unique_ptr<ModuleEvent, NodeRelease> node(eventQueue_.popFront(),
+                                                       NodeRelease{&eventNodes_});
+        handleEvent(node.get());
+    }
+    (this->*processFunction_)(start, remaining);
+    sampleClock_ = end;
+}
+
+}  // namespace trigger_framework
