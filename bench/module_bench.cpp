@@ -385,9 +385,10 @@ void registerBenchmarks() {
             return instance;
         });
     })->Iterations(1);
-    for (const auto& [name, path] : {std::pair{"Kesh-Rnd/heap", KESH_RND_PATH},
-                                     std::pair{"Kesh Clock/heap", KESH_CLOCK_PATH}}) {
-        benchmark::RegisterBenchmark(name, [path, oneSample](benchmark::State& s) {
+    for (const auto& library : {std::pair{"Kesh-Rnd/heap", KESH_RND_PATH},
+                                std::pair{"Kesh Clock/heap", KESH_CLOCK_PATH}}) {
+        const char* path = library.second;
+        benchmark::RegisterBenchmark(library.first, [path, oneSample](benchmark::State& s) {
             const host::SingleExportPlugin plugin(path);
             heapPerInstance(s, [&plugin, oneSample] {
                 auto instance = plugin.create(oneSample);

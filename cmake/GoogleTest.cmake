@@ -1,4 +1,5 @@
-# GoogleTest for the test programs, as the target GTest::gtest, on every preset.
+# GoogleTest for the test programs, as the targets GTest::gtest and GTest::gtest_main, on every
+# preset.
 #
 # Linux builds (native, sanitize, tsan, linux-i386) take Debian's built library through
 # find_package: libgtest-dev for x86-64 and libgtest-dev:i386 for the i386 target, whose
@@ -28,5 +29,6 @@ else()
     # The sources name their library GTest::gtest too (since 1.11); older ones do not.
     if(NOT TARGET GTest::gtest)
         add_library(GTest::gtest ALIAS gtest)
+        add_library(GTest::gtest_main ALIAS gtest_main)
     endif()
 endif()

@@ -1,9 +1,4 @@
-# GoogleTest is built from the sources Debian ships, so every target (x86-64, i386, win32) gets a
-# copy compiled with its own toolchain.
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(${CMAKE_CURRENT_LIST_DIR}/GoogleTest.cmake)
 
 # Suites are grouped into a few runner programs, one per library family: every program start
 # under Wine costs seconds, so each start must count.
@@ -12,7 +7,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 #   One test program and one CTest test, named <runner>, that runs every suite added to it.
 function(add_test_runner runner)
     add_executable(${runner})
-    target_link_libraries(${runner} PRIVATE gtest_main)
+    target_link_libraries(${runner} PRIVATE GTest::gtest_main)
     project_warnings(${runner})
     add_test(NAME ${runner} COMMAND ${runner})
 endfunction()
@@ -25,7 +20,7 @@ function(add_project_test suite)
         message(FATAL_ERROR "add_project_test(${suite}): RUNNER is required")
     endif()
     add_library(${suite} OBJECT ${T_SOURCES})
-    target_link_libraries(${suite} PUBLIC gtest ${T_LIBS})
+    target_link_libraries(${suite} PUBLIC GTest::gtest ${T_LIBS})
     project_warnings(${suite})
     target_link_libraries(${T_RUNNER} PRIVATE ${suite})
 endfunction()
