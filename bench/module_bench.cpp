@@ -35,27 +35,27 @@ namespace {
 
 using host_protocol::PinStatus;
 
-constexpr int32_t blockLength = 256;
-constexpr float sampleRate = 44100.0f;
-constexpr float voltsPerUnit = 10.0f;
-constexpr float unitsPerVolt = 0.1f;
-constexpr double pi = 3.141592653589793;
+constexpr int32_t kBlockLength = 256;
+constexpr float kSampleRate = 44100.0f;
+constexpr float kVoltsPerUnit = 10.0f;
+constexpr float kUnitsPerVolt = 0.1f;
+constexpr double kPi = 3.141592653589793;
 
 // Expression module pins: Function, Process, a, b, c, d, Y.
-constexpr int32_t functionPin = 0;
-constexpr int32_t firstInputPin = 2;
-constexpr int32_t outputPin = 6;
+constexpr int32_t kFunctionPin = 0;
+constexpr int32_t kFirstInputPin = 2;
+constexpr int32_t kOutputPin = 6;
 // Kesh-Rnd pins: Gate, Level, Output, Seed, Plant. Kesh Clock pins: Freq, Reset, Cycles, Clock,
 // Impulse, Mode.
-constexpr int32_t gatePin = 0;
-constexpr int32_t levelPin = 1;
-constexpr int32_t randomOutputPin = 2;
-constexpr int32_t frequencyPin = 0;
-constexpr int32_t clockOutputPin = 3;
+constexpr int32_t kGatePin = 0;
+constexpr int32_t kLevelPin = 1;
+constexpr int32_t kRandomOutputPin = 2;
+constexpr int32_t kFrequencyPin = 0;
+constexpr int32_t kClockOutputPin = 3;
 
 void reportPerSample(benchmark::State& state) {
     state.counters["time_per_sample"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * blockLength,
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlockLength,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -63,13 +63,13 @@ void reportPerSample(benchmark::State& state) {
 // value, so the module evaluates every sample.
 struct InputBlocks {
     std::vector<float> inputs[4];
-    std::vector<float> output = std::vector<float>(blockLength);
+    std::vector<float> output = std::vector<float>(kBlockLength);
 
     InputBlocks() {
         std::mt19937 random(20240611);
         std::uniform_real_distribution<float> values(-1.0f, 1.0f);
         for (std::vector<float>& input : inputs) {
-            input.resize(blockLength);
+            input.resize(kBlockLength);
             for (float& sample : input) sample = values(random);
         }
     }
@@ -94,12 +94,12 @@ void nativeBlock(benchmark::State& state, Expression expression) {
     const float* const b = blocks.inputs[1].data();
     const float* const c = blocks.inputs[2].data();
     const float* const d = blocks.inputs[3].data();
-    std::vector<float> y(blockLength);
+    std::vector<float> y(kBlockLength);
     for (auto _ : state) {
-        for (int32_t i = 0; i < blockLength; ++i) {
-            const Volts v{a[i] * voltsPerUnit, b[i] * voltsPerUnit, c[i] * voltsPerUnit,
-                          d[i] * voltsPerUnit};
-            y[i] = static_cast<float>(expression(v) * static_cast<double>(unitsPerVolt));
+        for (int32_t i = 0; i < kBlockLength; ++i) {
+            const Volts v{a[i] * kVoltsPerUnit, b[i] * kVoltsPerUnit, c[i] * kVoltsPerUnit,
+                          d[i] * kVoltsPerUnit};
+            y[i] = static_cast<float>(expression(v) * static_cast<double>(kUnitsPerVolt));
         }
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
@@ -118,17 +118,17 @@ struct ExpressionCase {
     void (*sameLibrary)(benchmark::State&);
 };
 
-const ExpressionCase expressionCases[] = {
+const ExpressionCase kExpressionCases[] = {
     {"E0", "y = a + b + c + d", [](benchmark::State& s) { nativeBlock(s, nativeSum); },
      [](benchmark::State& s) { nativeBlock(s, nativeSum); }},
     {"E1", "a + b + c + d", [](benchmark::State& s) { nativeBlock(s, nativeSum); },
      [](benchmark::State& s) { nativeBlock(s, nativeSum); }},
     {"E2", "sin(a * pi) * b",
      [](benchmark::State& s) {
-         nativeBlock(s, [](const Volts& v) { return std::sin(v.a * pi) * v.b; });
+         nativeBlock(s, [](const Volts& v) { return std::sin(v.a * kPi) * v.b; });
      },
      [](benchmark::State& s) {
-         nativeBlock(s, [](const Volts& v) { return portable_sin(v.a * pi) * v.b; });
+         nativeBlock(s, [](const Volts& v) { return portable_sin(v.a * kPi) * v.b; });
      }},
     {"E3", "hypot(a, b) / (abs(c) + 1) + floor(d * 3) % 2",
      [](benchmark::State& s) {
@@ -178,7 +178,7 @@ void muparserBlock(benchmark::State& state, const char* text) {
         parser.DefineVar("c", &volts[2]);
         parser.DefineVar("d", &volts[3]);
         parser.DefineVar("y", &assigned);
-        parser.DefineConst("pi", pi);
+        parser.DefineConst("pi", kPi);
         parser.DefineFun("floor", muFloor);
         parser.DefineFun("hypot", muHypot);
         parser.DefineOprt("%", muModulo, mu::prMUL_DIV, mu::oaLEFT);
@@ -188,13 +188,13 @@ void muparserBlock(benchmark::State& state, const char* text) {
         state.SkipWithError(error.GetMsg().c_str());
         return;
     }
-    std::vector<float> y(blockLength);
+    std::vector<float> y(kBlockLength);
     for (auto _ : state) {
-        for (int32_t i = 0; i < blockLength; ++i) {
+        for (int32_t i = 0; i < kBlockLength; ++i) {
             for (int32_t input = 0; input < 4; ++input) {
-                volts[input] = blocks.inputs[input][i] * voltsPerUnit;
+                volts[input] = blocks.inputs[input][i] * kVoltsPerUnit;
             }
-            y[i] = static_cast<float>(parser.Eval() * static_cast<double>(unitsPerVolt));
+            y[i] = static_cast<float>(parser.Eval() * static_cast<double>(kUnitsPerVolt));
         }
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
@@ -208,17 +208,17 @@ void referenceBlock(benchmark::State& state, const char* text) {
     const InputBlocks& blocks = inputBlocks();
     const auto evaluator = std::make_unique<expression::ExpressionEvaluator>();
     const char* const names[4] = {"a", "b", "c", "d"};
-    std::vector<float> y(blockLength);
+    std::vector<float> y(kBlockLength);
     double result = 0.0;
     for (auto _ : state) {
-        for (int32_t i = 0; i < blockLength; ++i) {
+        for (int32_t i = 0; i < kBlockLength; ++i) {
             expression::VariableTable& table = evaluator->variables();
             table.clearAllVariables();
             for (int32_t input = 0; input < 4; ++input) {
-                table.setVariable(names[input], blocks.inputs[input][i] * voltsPerUnit);
+                table.setVariable(names[input], blocks.inputs[input][i] * kVoltsPerUnit);
             }
             evaluator->evaluateExpression(text, result);
-            y[i] = static_cast<float>(result * static_cast<double>(unitsPerVolt));
+            y[i] = static_cast<float>(result * static_cast<double>(kUnitsPerVolt));
         }
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
@@ -231,22 +231,22 @@ const host::TwoExportPlugin& daltQuorval() {
     return plugin;
 }
 
-constexpr int32_t manyInstances = 1000;
+constexpr int32_t kManyInstances = 1000;
 
 // The plug-in as a host runs it: "Sample Rate", every input streaming, one first block run.
 std::unique_ptr<host::TwoExportInstance> streamingExpressionInstance(const char* text) {
     const InputBlocks& blocks = inputBlocks();
-    auto instance = daltQuorval().create(host::InstanceOptions{.bufferCapacity = blockLength});
-    instance->setSampleRate(sampleRate);
-    instance->setBlockSize(blockLength);
+    auto instance = daltQuorval().create(host::InstanceOptions{.bufferCapacity = kBlockLength});
+    instance->setSampleRate(kSampleRate);
+    instance->setBlockSize(kBlockLength);
     instance->open();
-    instance->writeText(functionPin, text);
+    instance->writeText(kFunctionPin, text);
     for (int32_t input = 0; input < 4; ++input) {
-        const std::span<float> buffer = instance->buffer(firstInputPin + input);
+        const std::span<float> buffer = instance->buffer(kFirstInputPin + input);
         std::copy(blocks.inputs[input].begin(), blocks.inputs[input].end(), buffer.begin());
-        instance->sendStatus(firstInputPin + input, PinStatus::Streaming);
+        instance->sendStatus(kFirstInputPin + input, PinStatus::Streaming);
     }
-    instance->process(0, blockLength);
+    instance->process(0, kBlockLength);
     return instance;
 }
 
@@ -254,17 +254,17 @@ std::unique_ptr<host::TwoExportInstance> streamingExpressionInstance(const char*
 // with what the others have left in the caches.
 void manyModulesBlock(benchmark::State& state, const char* text) {
     std::vector<std::unique_ptr<host::TwoExportInstance>> instances;
-    for (int32_t n = 0; n < manyInstances; ++n) {
+    for (int32_t n = 0; n < kManyInstances; ++n) {
         instances.push_back(streamingExpressionInstance(text));
     }
     for (auto _ : state) {
         for (const auto& instance : instances) {
-            instance->process(0, blockLength);
-            benchmark::DoNotOptimize(instance->buffer(outputPin).data());
+            instance->process(0, kBlockLength);
+            benchmark::DoNotOptimize(instance->buffer(kOutputPin).data());
         }
     }
     state.counters["time_per_sample"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * blockLength * manyInstances,
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlockLength * kManyInstances,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -272,8 +272,8 @@ void manyModulesBlock(benchmark::State& state, const char* text) {
 void moduleBlock(benchmark::State& state, const char* text) {
     const auto instance = streamingExpressionInstance(text);
     for (auto _ : state) {
-        instance->process(0, blockLength);
-        benchmark::DoNotOptimize(instance->buffer(outputPin).data());
+        instance->process(0, kBlockLength);
+        benchmark::DoNotOptimize(instance->buffer(kOutputPin).data());
     }
     reportPerSample(state);
 }
@@ -283,9 +283,9 @@ void moduleBlock(benchmark::State& state, const char* text) {
 // What the trigger modules are measured against: one buffer copied to another.
 void copyBlock(benchmark::State& state) {
     const std::vector<float>& from = inputBlocks().inputs[0];
-    std::vector<float> to(blockLength);
+    std::vector<float> to(kBlockLength);
     for (auto _ : state) {
-        for (int32_t i = 0; i < blockLength; ++i) to[i] = from[i];
+        for (int32_t i = 0; i < kBlockLength; ++i) to[i] = from[i];
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
@@ -294,9 +294,9 @@ void copyBlock(benchmark::State& state) {
 
 std::unique_ptr<host::SingleExportInstance> openTriggerModule(
     const host::SingleExportPlugin& plugin) {
-    auto instance = plugin.create(host::InstanceOptions{.bufferCapacity = blockLength});
-    instance->setSampleRate(sampleRate);
-    instance->setBlockSize(blockLength);
+    auto instance = plugin.create(host::InstanceOptions{.bufferCapacity = kBlockLength});
+    instance->setSampleRate(kSampleRate);
+    instance->setBlockSize(kBlockLength);
     instance->open();
     return instance;
 }
@@ -304,9 +304,9 @@ std::unique_ptr<host::SingleExportInstance> openTriggerModule(
 void runTriggerModule(benchmark::State& state, host::SingleExportInstance& instance,
                       int32_t outputPinIndex) {
     // The queued status events are handled in the first block.
-    instance.process(0, blockLength);
+    instance.process(0, kBlockLength);
     for (auto _ : state) {
-        instance.process(0, blockLength);
+        instance.process(0, kBlockLength);
         benchmark::DoNotOptimize(instance.buffer(outputPinIndex).data());
     }
     reportPerSample(state);
@@ -316,25 +316,25 @@ void runTriggerModule(benchmark::State& state, host::SingleExportInstance& insta
 void randomModuleBlock(benchmark::State& state) {
     static const host::SingleExportPlugin plugin(KESH_RND_PATH);
     const auto instance = openTriggerModule(plugin);
-    const std::span<float> gate = instance->buffer(gatePin);
-    const std::span<float> level = instance->buffer(levelPin);
-    const double samplesPerCycle = sampleRate / 1000.0;
-    for (int32_t i = 0; i < blockLength; ++i) {
+    const std::span<float> gate = instance->buffer(kGatePin);
+    const std::span<float> level = instance->buffer(kLevelPin);
+    const double samplesPerCycle = kSampleRate / 1000.0;
+    for (int32_t i = 0; i < kBlockLength; ++i) {
         gate[i] = std::fmod(i, samplesPerCycle) < samplesPerCycle / 2 ? 0.5f : 0.0f;
         level[i] = 0.5f + 0.4f * inputBlocks().inputs[0][i];
     }
-    instance->sendStatus(gatePin, PinStatus::Streaming);
-    instance->sendStatus(levelPin, PinStatus::Streaming);
-    runTriggerModule(state, *instance, randomOutputPin);
+    instance->sendStatus(kGatePin, PinStatus::Streaming);
+    instance->sendStatus(kLevelPin, PinStatus::Streaming);
+    runTriggerModule(state, *instance, kRandomOutputPin);
 }
 
 // Freq streaming at 2 Hz (0.2, that is 2 V).
 void clockModuleBlock(benchmark::State& state) {
     static const host::SingleExportPlugin plugin(KESH_CLOCK_PATH);
     const auto instance = openTriggerModule(plugin);
-    instance->fill(frequencyPin, 0.2f);
-    instance->sendStatus(frequencyPin, PinStatus::Streaming);
-    runTriggerModule(state, *instance, clockOutputPin);
+    instance->fill(kFrequencyPin, 0.2f);
+    instance->sendStatus(kFrequencyPin, PinStatus::Streaming);
+    runTriggerModule(state, *instance, kClockOutputPin);
 }
 
 // ---- Heap per instance -----------------------------------------------------------------------
@@ -351,15 +351,15 @@ void heapPerInstance(benchmark::State& state, Create create) {
     for (auto _ : state) {
         const size_t before = heapInUse();
         std::vector<decltype(create())> instances;
-        instances.reserve(manyInstances);
-        for (int32_t n = 0; n < manyInstances; ++n) instances.push_back(create());
+        instances.reserve(kManyInstances);
+        for (int32_t n = 0; n < kManyInstances; ++n) instances.push_back(create());
         const size_t after = heapInUse();
-        state.counters["bytes_per_instance"] = static_cast<double>(after - before) / manyInstances;
+        state.counters["bytes_per_instance"] = static_cast<double>(after - before) / kManyInstances;
     }
 }
 
 void registerBenchmarks() {
-    for (const ExpressionCase& c : expressionCases) {
+    for (const ExpressionCase& c : kExpressionCases) {
         const std::string name = c.name;
         const char* const text = c.text;
         benchmark::RegisterBenchmark((name + "/native").c_str(), c.native);
@@ -372,15 +372,15 @@ void registerBenchmarks() {
                                      [text](benchmark::State& s) { moduleBlock(s, text); });
     }
     benchmark::RegisterBenchmark(
-        "E2/instances", [](benchmark::State& s) { manyModulesBlock(s, expressionCases[2].text); });
+        "E2/instances", [](benchmark::State& s) { manyModulesBlock(s, kExpressionCases[2].text); });
     const host::InstanceOptions oneSample{.bufferCapacity = 1};
     benchmark::RegisterBenchmark("Dalt Quorval/heap", [oneSample](benchmark::State& s) {
         heapPerInstance(s, [oneSample] {
             auto instance = daltQuorval().create(oneSample);
             instance->setBlockSize(1);
             instance->open();
-            instance->writeText(functionPin, expressionCases[2].text);
-            instance->sendStatus(firstInputPin, PinStatus::Streaming);
+            instance->writeText(kFunctionPin, kExpressionCases[2].text);
+            instance->sendStatus(kFirstInputPin, PinStatus::Streaming);
             instance->process(0, 1);
             return instance;
         });

@@ -16,7 +16,7 @@ namespace {
 
 // Equal in the characters an evaluation reads: the first 299, up to the terminator.
 bool sameWorkingText(const char* kept, const char* text) {
-    for (int32_t i = 0; i < workingTextSize - 1; ++i) {
+    for (int32_t i = 0; i < kWorkingTextSize - 1; ++i) {
         if (kept[i] != text[i]) {
             return false;
         }
@@ -38,17 +38,17 @@ bool CompiledExpression::prepare(const char* text) {
         return fits_;
     }
     int32_t length = 0;
-    for (; length < workingTextSize - 1 && text[length] != '\0'; ++length) {
+    for (; length < kWorkingTextSize - 1 && text[length] != '\0'; ++length) {
         compiledText_[length] = text[length];
     }
     compiledText_[length] = '\0';
     compiled_ = true;
-    latestExit_ = noStep;
+    latestExit_ = kNoStep;
     fits_ = compileProgram(compiledText_, program_);
     if (!fits_) {
         return false;
     }
-    columnCount_ = std::min(maximumBatch, registerFileSize / program_.registerCount);
+    columnCount_ = std::min(kMaximumBatch, kRegisterFileSize / program_.registerCount);
     // Constants stay in their registers for good, in every column.
     for (int32_t c = 0; c < program_.constantCount; ++c) {
         std::fill_n(column(program_.constantRegisters[c]), columnCount_, program_.constants[c]);
@@ -57,7 +57,7 @@ bool CompiledExpression::prepare(const char* text) {
 }
 
 bool CompiledExpression::evaluate(const StepInputs& inputs, double& result) {
-    for (int32_t i = 0; i < programInputCount; ++i) {
+    for (int32_t i = 0; i < kProgramInputCount; ++i) {
         column(i)[0] = inputs[i];
     }
     return evaluateColumn(0, result);
@@ -70,23 +70,23 @@ bool CompiledExpression::evaluateColumn(int32_t step, double& result) {
     return exit.opcode == ProgramOpcode::Finish && program_.finalRecord.code == EvalErrorCode::None;
 }
 
-const double* CompiledExpression::evaluateSamples(const float* const (&samples)[programInputCount],
+const double* CompiledExpression::evaluateSamples(const float* const (&samples)[kProgramInputCount],
                                                   float scale, int32_t count) {
-    for (int32_t i = 0; i < programInputCount; ++i) samples_[i] = samples[i];
+    for (int32_t i = 0; i < kProgramInputCount; ++i) samples_[i] = samples[i];
     scale_ = scale;
     const int32_t exit = run(0, count);
-    for (int32_t i = 0; i < programInputCount; ++i) samples_[i] = nullptr;
+    for (int32_t i = 0; i < kProgramInputCount; ++i) samples_[i] = nullptr;
     // The input columns are filled only now, and only where something reads them afterwards:
     // the steps one at a time, or a result that is an input.
-    if (exit == batchAbandoned) {
-        for (int32_t i = 0; i < programInputCount; ++i) {
+    if (exit == kBatchAbandoned) {
+        for (int32_t i = 0; i < kProgramInputCount; ++i) {
             for (int32_t k = 0; k < count; ++k) column(i)[k] = samples[i][k] * scale;
         }
         return nullptr;
     }
     latestExit_ = exit;
     const uint8_t resultRegister = program_.instructions[exit].target;
-    if (resultRegister < programInputCount) {
+    if (resultRegister < kProgramInputCount) {
         for (int32_t k = 0; k < count; ++k) {
             column(resultRegister)[k] = samples[resultRegister][k] * scale;
         }
@@ -96,7 +96,7 @@ const double* CompiledExpression::evaluateSamples(const float* const (&samples)[
 
 const double* CompiledExpression::evaluateColumns(int32_t count) {
     const int32_t exit = run(0, count);
-    if (exit == batchAbandoned) {
+    if (exit == kBatchAbandoned) {
         return nullptr;
     }
     // Without a divisor check failing, every step of the batch ends at the Finish.
@@ -108,7 +108,7 @@ const double* CompiledExpression::evaluateColumns(int32_t count) {
 // token that was current there, which restores the record the text met at that point.
 ErrorRecord CompiledExpression::latestError() const {
     ErrorRecord record{};
-    if (latestExit_ == noStep) return record;
+    if (latestExit_ == kNoStep) return record;
     const ProgramInstruction& exit = program_.instructions[latestExit_];
     if (exit.opcode == ProgramOpcode::Finish) return program_.finalRecord;
     TokenScanner scanner;
@@ -122,7 +122,7 @@ ErrorRecord CompiledExpression::latestError() const {
 }
 
 int32_t CompiledExpression::stopPosition() const {
-    if (latestExit_ == noStep) return 0;
+    if (latestExit_ == kNoStep) return 0;
     const ProgramInstruction& exit = program_.instructions[latestExit_];
     return exit.opcode == ProgramOpcode::Finish ? program_.finalStop : exit.stop;
 }
@@ -155,8 +155,8 @@ template <class Loop>
 void CompiledExpression::withOperands(const ProgramInstruction& instruction, Loop loop) const {
     const auto registerColumn = [this](uint8_t reg) { return RegisterColumn{column(reg)}; };
     const auto scaled = [this](uint8_t reg) { return ScaledSamples{samples_[reg], scale_}; };
-    const bool leftScaled = samples_[0] != nullptr && instruction.left < programInputCount;
-    const bool rightScaled = samples_[0] != nullptr && instruction.right < programInputCount;
+    const bool leftScaled = samples_[0] != nullptr && instruction.left < kProgramInputCount;
+    const bool rightScaled = samples_[0] != nullptr && instruction.right < kProgramInputCount;
     if (leftScaled && rightScaled) {
         loop(scaled(instruction.left), scaled(instruction.right));
     } else if (leftScaled) {
@@ -228,7 +228,7 @@ int32_t CompiledExpression::run(int32_t first, int32_t last) {
                         apply([](double argument, double) { return std::sqrt(argument); });
                         break;
                     case CallKernel::TableEntry:
-                        apply([function = functionTable[instruction->function].function](
+                        apply([function = kFunctionTable[instruction->function].function](
                                   double left, double right) {
                             const double arguments[2] = {left, right};
                             return function(arguments);
@@ -244,7 +244,7 @@ int32_t CompiledExpression::run(int32_t first, int32_t last) {
                 if (zero) {
                     return last - first == 1
                                ? static_cast<int32_t>(instruction - program_.instructions)
-                               : batchAbandoned;
+                               : kBatchAbandoned;
                 }
                 break;
             }

@@ -15,7 +15,7 @@
 namespace expression {
 
 // The inputs of one evaluation step, in the order a, b, c, d.
-using StepInputs = double[programInputCount];
+using StepInputs = double[kProgramInputCount];
 
 class CompiledExpression {
   public:
@@ -23,8 +23,8 @@ class CompiledExpression {
     // with many registers runs shorter batches in the same storage. Measured with the
     // benchmark texts (6 to 10 registers): batches of 128 beat 64 by 3 to 7 % and 32 by 10 to
     // 20 %; 256 gains nothing more. 8 KB of registers keeps an instance within 16 KB.
-    static constexpr int32_t maximumBatch = 128;
-    static constexpr int32_t registerFileSize = 1024;
+    static constexpr int32_t kMaximumBatch = 128;
+    static constexpr int32_t kRegisterFileSize = 1024;
 
     CompiledExpression() = default;
     CompiledExpression(const CompiledExpression&) = delete;
@@ -55,7 +55,7 @@ class CompiledExpression {
     // The same for a batch whose inputs are single-precision samples: the input of step k is
     // samples[input][k] × scale in single precision, widened. Null as above, and the input
     // columns then hold the steps' inputs for evaluateColumn.
-    const double* evaluateSamples(const float* const (&samples)[programInputCount], float scale,
+    const double* evaluateSamples(const float* const (&samples)[kProgramInputCount], float scale,
                                   int32_t count);
     // Evaluation step `column` of the batch, as evaluate does it.
     bool evaluateColumn(int32_t column, double& result);
@@ -69,8 +69,8 @@ class CompiledExpression {
     int32_t unclosedCallPosition() const { return program_.unclosedCall; }
 
   private:
-    static constexpr int32_t batchAbandoned = -1;
-    static constexpr int32_t noStep = -1;
+    static constexpr int32_t kBatchAbandoned = -1;
+    static constexpr int32_t kNoStep = -1;
 
     double* column(int32_t reg) { return registers_ + reg * columnCount_; }
     const double* column(int32_t reg) const { return registers_ + reg * columnCount_; }
@@ -81,16 +81,16 @@ class CompiledExpression {
     void withOperands(const ProgramInstruction& instruction, Loop loop) const;
 
     ExpressionProgram program_;
-    char compiledText_[workingTextSize] = {};
+    char compiledText_[kWorkingTextSize] = {};
     bool compiled_ = false;
     bool fits_ = false;
     bool replaced_ = false;
-    int32_t latestExit_ = noStep;
-    int32_t columnCount_ = maximumBatch;
+    int32_t latestExit_ = kNoStep;
+    int32_t columnCount_ = kMaximumBatch;
 
-    alignas(64) double registers_[registerFileSize] = {};
+    alignas(64) double registers_[kRegisterFileSize] = {};
     // Set while evaluateSamples runs: the inputs are read from here instead of registers 0 to 3.
-    const float* samples_[programInputCount] = {};
+    const float* samples_[kProgramInputCount] = {};
     float scale_ = 1.0f;
 };
 

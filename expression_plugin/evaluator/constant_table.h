@@ -14,11 +14,11 @@ struct ConstantEntry {
 };
 
 // Ends with an entry whose name is empty.
-inline constexpr ConstantEntry constantTable[] = {
+inline constexpr ConstantEntry kConstantTable[] = {
     {"pi", 3.141592653589793},
     {"e", 2.718281828459045},
     {"", 0.0},
 };
-static_assert(std::size(constantTable) == 3);
+static_assert(std::size(kConstantTable) == 3);
 
 }  // namespace expression

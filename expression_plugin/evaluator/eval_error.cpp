@@ -8,7 +8,7 @@ namespace {
 
 // In code order: the message of code N is entry N - 1. The texts are shown to users as they
 // stand, spelling included.
-constexpr const char* messages[] = {
+constexpr const char* kMessages[] = {
     "Syntax error",
     "Unbalanced parenthesis",
     "Division by zero",
@@ -19,16 +19,16 @@ constexpr const char* messages[] = {
     "Missing an argument",
     "Empty expression",
 };
-static_assert(std::size(messages) == static_cast<int32_t>(EvalErrorCode::EmptyExpression));
+static_assert(std::size(kMessages) == static_cast<int32_t>(EvalErrorCode::EmptyExpression));
 
 }  // namespace
 
 const char* errorMessage(EvalErrorCode code) {
     const auto index = static_cast<int32_t>(code) - 1;
-    if (index < 0 || index >= static_cast<int32_t>(std::size(messages))) {
+    if (index < 0 || index >= static_cast<int32_t>(std::size(kMessages))) {
         return "";
     }
-    return messages[index];
+    return kMessages[index];
 }
 
 }  // namespace expression

@@ -18,7 +18,7 @@ enum class EvalErrorCode : int32_t {
     EmptyExpression = 9,
 };
 
-inline constexpr int32_t tokenTextSize = 32;  // 31 characters and the terminating zero
+inline constexpr int32_t kTokenTextSize = 32;  // 31 characters and the terminating zero
 
 // Written only when an error is raised; a successful evaluation leaves it as it was.
 struct ErrorRecord {
@@ -28,7 +28,7 @@ struct ErrorRecord {
     int32_t position;
     // The current token when the error was raised; for a wrong number of arguments the
     // function's name.
-    char tokenText[tokenTextSize];
+    char tokenText[kTokenTextSize];
 };
 
 // The user-facing message of a code, a static text; the empty text for None and for any value

@@ -13,11 +13,11 @@ namespace expression {
 
 // Registers 0 to 3 hold the inputs a to d; constants and computed values take the others. A
 // text of 299 characters holds fewer than 150 distinct constants and live values together.
-inline constexpr int32_t programRegisterCapacity = 256;
-inline constexpr int32_t programInputCount = 4;
+inline constexpr int32_t kProgramRegisterCapacity = 256;
+inline constexpr int32_t kProgramInputCount = 4;
 // At most one instruction per character of the text and the final Finish.
-inline constexpr int32_t programInstructionCapacity = 304;
-inline constexpr int32_t programConstantCapacity = 160;
+inline constexpr int32_t kProgramInstructionCapacity = 304;
+inline constexpr int32_t kProgramConstantCapacity = 160;
 
 enum class ProgramOpcode : uint8_t {
     Add = 0,
@@ -62,9 +62,9 @@ struct ExpressionProgram {
     ErrorRecord finalRecord{};
     int16_t finalStop = 0;
     int16_t unclosedCall = -1;
-    ProgramInstruction instructions[programInstructionCapacity];
-    uint8_t constantRegisters[programConstantCapacity];
-    double constants[programConstantCapacity];
+    ProgramInstruction instructions[kProgramInstructionCapacity];
+    uint8_t constantRegisters[kProgramConstantCapacity];
+    double constants[kProgramConstantCapacity];
 };
 
 }  // namespace expression

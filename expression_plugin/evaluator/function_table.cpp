@@ -9,11 +9,11 @@ namespace expression {
 
 // 180 / pi and pi / 180 as doubles: one multiplication each, so deg(pi) is exactly 180 and
 // rad(180) exactly pi.
-constexpr double degreesPerRadian = 57.29577951308232;
-constexpr double radiansPerDegree = 0.017453292519943295;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // Every target computes these with the same portable library, so all give the same bits.
-constexpr FunctionEntry functionTable[functionCount + 1] = {
+constexpr FunctionEntry kFunctionTable[kFunctionCount + 1] = {
     {"sin", 1, [](const double* x) { return portable_sin(x[0]); }},
     {"cos", 1, [](const double* x) { return portable_cos(x[0]); }},
     {"tan", 1, [](const double* x) { return portable_tan(x[0]); }},
@@ -31,18 +31,18 @@ constexpr FunctionEntry functionTable[functionCount + 1] = {
     {"ceil", 1, [](const double* x) { return portable_ceil(x[0]); }},
     {"abs", 1, [](const double* x) { return portable_fabs(x[0]); }},
     {"hypot", 2, [](const double* x) { return portable_hypot(x[0], x[1]); }},
-    {"deg", 1, [](const double* x) { return x[0] * degreesPerRadian; }},
-    {"rad", 1, [](const double* x) { return x[0] * radiansPerDegree; }},
+    {"deg", 1, [](const double* x) { return x[0] * kDegreesPerRadian; }},
+    {"rad", 1, [](const double* x) { return x[0] * kRadiansPerDegree; }},
     // Zero of either sign counts as positive; a not-a-number fails the test and gives -1.
     {"sgn", 1, [](const double* x) { return x[0] >= 0.0 ? 1.0 : -1.0; }},
     {"", 0, nullptr},
 };
 // Every slot before the terminator is filled: the table has exactly twenty functions.
-static_assert(std::string_view(functionTable[functionCount - 1].name) == "sgn");
-static_assert(functionTable[functionCount].name[0] == '\0');
+static_assert(std::string_view(kFunctionTable[kFunctionCount - 1].name) == "sgn");
+static_assert(kFunctionTable[kFunctionCount].name[0] == '\0');
 
 const FunctionEntry* findFunction(const char* name) {
-    for (const FunctionEntry* entry = functionTable; entry->name[0] != '\0'; ++entry) {
+    for (const FunctionEntry* entry = kFunctionTable; entry->name[0] != '\0'; ++entry) {
         if (std::strcmp(entry->name, name) == 0) {
             return entry;
         }

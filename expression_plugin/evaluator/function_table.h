@@ -17,8 +17,8 @@ struct FunctionEntry {
 };
 
 // Twenty functions, then an entry with the empty name, argument count 0 and no function.
-inline constexpr int32_t functionCount = 20;
-extern const FunctionEntry functionTable[functionCount + 1];
+inline constexpr int32_t kFunctionCount = 20;
+extern const FunctionEntry kFunctionTable[kFunctionCount + 1];
 
 // The entry named exactly `name`, or null.
 const FunctionEntry* findFunction(const char* name);

@@ -14,7 +14,7 @@ namespace expression {
 
 namespace {
 
-constexpr int32_t maximumArguments = 4;  // collected per call; no function takes more than two
+constexpr int32_t kMaximumArguments = 4;  // collected per call; no function takes more than two
 
 // What a parsed operand is: a value known now, or a register that holds it at run time.
 struct Operand {
@@ -35,7 +35,7 @@ struct BinaryOperator {
     ProgramOpcode opcode;
 };
 
-constexpr BinaryOperator binaryOperators[] = {
+constexpr BinaryOperator kBinaryOperators[] = {
     {'+', 1, ProgramOpcode::Add},      {'-', 1, ProgramOpcode::Subtract},
     {'*', 2, ProgramOpcode::Multiply}, {'/', 2, ProgramOpcode::Divide},
     {'%', 2, ProgramOpcode::Modulo},
@@ -83,7 +83,7 @@ class Parser {
 
     void wholeText();
     void assignment(Operand& location);
-    bool assignmentTarget(char (&target)[variableNameSize]);
+    bool assignmentTarget(char (&target)[kVariableNameSize]);
     void bind(const char* name, Operand& operand);
     void subexpression(Operand& location, int32_t limit);
     void power(Operand& location);
@@ -104,8 +104,8 @@ class Parser {
     TokenScanner scanner_;
     // The names as an evaluation step would hold them; each slot's value is a register number.
     VariableTable names_;
-    RegisterRole roles_[programRegisterCapacity] = {};
-    int32_t registerCount_ = programInputCount;  // one past the highest register taken
+    RegisterRole roles_[kProgramRegisterCapacity] = {};
+    int32_t registerCount_ = kProgramInputCount;  // one past the highest register taken
     Operand result_ = knownValue(0.0);
     ResumePoint parseEnd_{};
     bool finished_ = false;  // how the parse came back to parseEnd_: finished or out of room
@@ -120,8 +120,8 @@ bool Parser::compile(const char* text) {
     program_.unclosedCall = -1;
     // As the module prepares the table before each evaluation: a to d in slots 0 to 3.
     names_.clearAllVariables();
-    const char* const inputNames[programInputCount] = {"a", "b", "c", "d"};
-    for (int32_t i = 0; i < programInputCount; ++i) {
+    const char* const inputNames[kProgramInputCount] = {"a", "b", "c", "d"};
+    for (int32_t i = 0; i < kProgramInputCount; ++i) {
         names_.setVariable(inputNames[i], i);
         roles_[i] = RegisterRole::Input;
     }
@@ -174,7 +174,7 @@ void Parser::wholeText() {
 
 // assignment := name "=" [ expression ] | expression
 void Parser::assignment(Operand& location) {
-    char target[variableNameSize] = {};
+    char target[kVariableNameSize] = {};
     const bool assigns = assignmentTarget(target);
     if (assigns && scanner_.type() == TokenType::End) {
         names_.clearVariable(target);  // "name =" removes the name and yields nothing
@@ -185,7 +185,7 @@ void Parser::assignment(Operand& location) {
 }
 
 // Reads `name "="` when the text has it there, keeping the name.
-bool Parser::assignmentTarget(char (&target)[variableNameSize]) {
+bool Parser::assignmentTarget(char (&target)[kVariableNameSize]) {
     if (scanner_.type() != TokenType::Name || scanner_.lookAhead() != '=') return false;
     std::memcpy(target, scanner_.tokenText(), sizeof target);
     next();
@@ -272,13 +272,13 @@ void Parser::call(Operand& location) {
     next();  // the "("
     next();
     if (scanner_.atDelimiter(')')) finish(EvalErrorCode::MissingArgument);
-    Operand arguments[maximumArguments] = {knownValue(0.0), knownValue(0.0), knownValue(0.0),
-                                           knownValue(0.0)};
+    Operand arguments[kMaximumArguments] = {knownValue(0.0), knownValue(0.0), knownValue(0.0),
+                                            knownValue(0.0)};
     int32_t count = 0;
-    while (count < maximumArguments) {
+    while (count < kMaximumArguments) {
         if (scanner_.atDelimiter(',')) finish(EvalErrorCode::MissingArgument);
         assignment(arguments[count++]);
-        if (count == maximumArguments || !scanner_.atDelimiter(',')) break;
+        if (count == kMaximumArguments || !scanner_.atDelimiter(',')) break;
         next();
         if (scanner_.atDelimiter(')')) finish(EvalErrorCode::MissingArgument);
     }
@@ -292,7 +292,7 @@ void Parser::call(Operand& location) {
     }
     Operand& right = arguments[count - 1];
     if (arguments[0].known && right.known) {
-        const double values[maximumArguments] = {arguments[0].value, right.value, 0.0, 0.0};
+        const double values[kMaximumArguments] = {arguments[0].value, right.value, 0.0, 0.0};
         location = knownValue(entry->function(values));
         return;
     }
@@ -302,7 +302,7 @@ void Parser::call(Operand& location) {
     release(arguments[0]);
     release(right);
     ProgramInstruction& instruction = emit(ProgramOpcode::Call, target, left, second);
-    instruction.function = static_cast<uint8_t>(entry - functionTable);
+    instruction.function = static_cast<uint8_t>(entry - kFunctionTable);
     instruction.kernel = callKernel(entry->name);
     location = {false, target, 0.0};
 }
@@ -311,7 +311,7 @@ void Parser::call(Operand& location) {
 
 const BinaryOperator* Parser::binaryOperator() const {
     if (scanner_.type() != TokenType::Delimiter) return nullptr;
-    for (const BinaryOperator& op : binaryOperators) {
+    for (const BinaryOperator& op : kBinaryOperators) {
         if (op.symbol == scanner_.tokenText()[0]) return &op;
     }
     return nullptr;
@@ -325,7 +325,7 @@ bool Parser::lookUp(const char* name, Operand& operand) const {
             return true;
         }
     }
-    for (const ConstantEntry* entry = constantTable; entry->name[0] != '\0'; ++entry) {
+    for (const ConstantEntry* entry = kConstantTable; entry->name[0] != '\0'; ++entry) {
         if (std::strcmp(entry->name, name) == 0) {
             operand = knownValue(entry->value);
             return true;
@@ -344,7 +344,7 @@ uint8_t Parser::registerOf(const Operand& operand) {
             return program_.constantRegisters[c];
         }
     }
-    if (program_.constantCount == programConstantCapacity) doesNotFit();
+    if (program_.constantCount == kProgramConstantCapacity) doesNotFit();
     const uint8_t reg = takeRegister(RegisterRole::Constant);
     program_.constantRegisters[program_.constantCount] = reg;
     program_.constants[program_.constantCount++] = operand.value;
@@ -354,8 +354,8 @@ uint8_t Parser::registerOf(const Operand& operand) {
 // A constant's register is filled before the program runs, so it must be one that no earlier
 // instruction writes: a register never taken before.
 uint8_t Parser::takeRegister(RegisterRole role) {
-    const int32_t first = role == RegisterRole::Constant ? registerCount_ : programInputCount;
-    for (int32_t r = first; r < programRegisterCapacity; ++r) {
+    const int32_t first = role == RegisterRole::Constant ? registerCount_ : kProgramInputCount;
+    for (int32_t r = first; r < kProgramRegisterCapacity; ++r) {
         if (roles_[r] == RegisterRole::Free) {
             roles_[r] = role;
             if (r >= registerCount_) registerCount_ = r + 1;
@@ -374,7 +374,7 @@ void Parser::release(const Operand& operand) {
 
 ProgramInstruction& Parser::emit(ProgramOpcode opcode, uint8_t target, uint8_t left,
                                  uint8_t right) {
-    if (program_.instructionCount == programInstructionCapacity) doesNotFit();
+    if (program_.instructionCount == kProgramInstructionCapacity) doesNotFit();
     ProgramInstruction& instruction = program_.instructions[program_.instructionCount++];
     instruction = {opcode, target, left, right, 0, CallKernel::TableEntry, 0};
     return instruction;

@@ -8,7 +8,7 @@ namespace expression {
 
 namespace {
 
-constexpr int32_t maximumTokenText = tokenTextSize - 1;
+constexpr int32_t kMaximumTokenText = kTokenTextSize - 1;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -53,7 +53,7 @@ void TokenScanner::start(const char* text) {
         text = "";
     }
     int32_t length = 0;
-    for (; length < workingTextSize - 1 && text[length] != '\0'; ++length) {
+    for (; length < kWorkingTextSize - 1 && text[length] != '\0'; ++length) {
         text_[length] = toLower(text[length]);
     }
     text_[length] = '\0';
@@ -64,8 +64,8 @@ void TokenScanner::start(const char* text) {
 }
 
 void TokenScanner::setTokenText(const char* text) {
-    std::strncpy(tokenText_, text, maximumTokenText);
-    tokenText_[maximumTokenText] = '\0';
+    std::strncpy(tokenText_, text, kMaximumTokenText);
+    tokenText_[kMaximumTokenText] = '\0';
 }
 
 void TokenScanner::skipBlanks() {
@@ -104,10 +104,10 @@ bool TokenScanner::next() {
         ++position_;
     } else if (isNumberCharacter(c)) {
         type_ = TokenType::Number;
-        takeRun(isNumberCharacter, maximumTokenText);
+        takeRun(isNumberCharacter, kMaximumTokenText);
     } else if (isLowerLetter(c)) {
         type_ = TokenType::Name;
-        takeRun(isNameCharacter, variableNameLength);
+        takeRun(isNameCharacter, kVariableNameLength);
     } else {
         // Stepping over c first makes the error's position that of c itself.
         tokenText_[0] = c;

@@ -10,7 +10,7 @@
 
 namespace expression {
 
-inline constexpr int32_t workingTextSize = 300;  // 299 characters and the terminating zero
+inline constexpr int32_t kWorkingTextSize = 300;  // 299 characters and the terminating zero
 
 enum class TokenType : int32_t { End = 0, Name = 1, Delimiter = 2, Number = 3 };
 
@@ -50,10 +50,10 @@ class TokenScanner {
     void skipBlanks();
     void takeRun(bool (*belongs)(char), int32_t keptLength);
 
-    char text_[workingTextSize] = {};
+    char text_[kWorkingTextSize] = {};
     int32_t position_ = 0;  // offset of the next character to read
     TokenType type_ = TokenType::End;
-    char tokenText_[tokenTextSize] = {};
+    char tokenText_[kTokenTextSize] = {};
     int32_t tokenStart_ = 0;
     int32_t runEnd_ = 0;
 };

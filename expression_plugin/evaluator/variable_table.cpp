@@ -24,8 +24,8 @@ void VariableTable::clearAllVariables() {
 bool VariableTable::setVariable(const char* name, double value) {
     // The name is removed in the form it is stored in; removing the uncut form of a long name
     // would miss it and leave a stale twin behind.
-    char storedName[variableNameSize] = {};
-    std::strncpy(storedName, name, variableNameLength);
+    char storedName[kVariableNameSize] = {};
+    std::strncpy(storedName, name, kVariableNameLength);
     clearVariable(storedName);
 
     for (VariableEntry& slot : slots_) {
@@ -56,7 +56,7 @@ bool VariableTable::lookupName(const char* name, double& value) const {
             return true;
         }
     }
-    for (const ConstantEntry* constant = constantTable; constant->name[0] != '\0'; ++constant) {
+    for (const ConstantEntry* constant = kConstantTable; constant->name[0] != '\0'; ++constant) {
         if (std::strcmp(constant->name, name) == 0) {
             value = constant->value;
             return true;

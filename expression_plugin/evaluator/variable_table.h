@@ -8,19 +8,19 @@
 namespace expression {
 
 // A name holds at most 15 characters; the sixteenth byte is always zero.
-inline constexpr int32_t variableNameSize = 16;
-inline constexpr int32_t variableNameLength = variableNameSize - 1;
-inline constexpr int32_t variableSlotCount = 50;
+inline constexpr int32_t kVariableNameSize = 16;
+inline constexpr int32_t kVariableNameLength = kVariableNameSize - 1;
+inline constexpr int32_t kVariableSlotCount = 50;
 
 // One slot of the table. A name whose first byte is zero marks a free slot.
 struct VariableEntry {
-    char name[variableNameSize];
+    char name[kVariableNameSize];
     double value;
 };
 
 class VariableTable {
   public:
-    using Slots = std::array<VariableEntry, variableSlotCount>;
+    using Slots = std::array<VariableEntry, kVariableSlotCount>;
 
     // Frees every slot: the first byte of each name and the whole value become zero.
     void clearAllVariables();

@@ -157,7 +157,7 @@ bool ExpressionModule::getProperties(ModuleProperties* props) {
 }
 
 bool ExpressionModule::getPinProperties(int32_t index, PinProperties* props) {
-    void* const variables[] = {&functionText, &processMode, &inA, &inB, &inC, &inD, &outY};
+    void* const variables[] = {&functionText_, &processMode_, &inA_, &inB_, &inC_, &inD_, &outY_};
     static_assert(std::size(variables) == kExpressionPinCount);
     return module_common::fillPinProperties(kPinDescriptions, variables, index, props);
 }
@@ -181,11 +181,11 @@ void ExpressionModule::pinChanged(Pin*) {
     }
 
     if (!streaming) {
-        sleepCountdown.start(getBlockSize());
+        sleepCountdown_.start(getBlockSize());
         setProcessFunction(processTrampoline<&ExpressionModule::processUntilSleep>);
         return;
     }
-    switch (static_cast<ProcessMode>(processMode)) {
+    switch (static_cast<ProcessMode>(processMode_)) {
         case ProcessMode::SampleRate:
             setProcessFunction(processTrampoline<&ExpressionModule::processSamples>);
             break;
@@ -200,31 +200,31 @@ void ExpressionModule::pinChanged(Pin*) {
 
 void ExpressionModule::processSamples(int32_t start, int32_t count) noexcept {
     if (count <= 0) return;
-    const InputStream a = inputStream(inA, start);
-    const InputStream b = inputStream(inB, start);
-    const InputStream c = inputStream(inC, start);
-    const InputStream d = inputStream(inD, start);
+    const InputStream a = inputStream(inA_, start);
+    const InputStream b = inputStream(inB_, start);
+    const InputStream c = inputStream(inC_, start);
+    const InputStream d = inputStream(inD_, start);
     // Without an output buffer the module still evaluates, so its state stays the same.
     float discarded = 0.0f;
-    float* const y = outY != nullptr ? outY + start : &discarded;
-    const int32_t yStep = outY != nullptr ? 1 : 0;
+    float* const y = outY_ != nullptr ? outY_ + start : &discarded;
+    const int32_t yStep = outY_ != nullptr ? 1 : 0;
 
     InputVolts kept = lastInputs();
-    float output = outputValue(result);
+    float output = outputValue(result_);
     // A new text is taken up at the first position, whatever the inputs do.
     bool due = prepareEvaluation();
     // A run of positions that all count as changed is evaluated as one batch; any other run
     // goes position by position.
-    const bool batches = compiledReady && inA != nullptr && inB != nullptr && inC != nullptr &&
-                         inD != nullptr && outY != nullptr;
+    const bool batches = compiledReady_ && inA_ != nullptr && inB_ != nullptr && inC_ != nullptr &&
+                         inD_ != nullptr && outY_ != nullptr;
     for (int32_t i = 0; i < count;) {
-        const int32_t run = std::min(count - i, compiled.batchSize());
+        const int32_t run = std::min(count - i, compiled_.batchSize());
         if (batches && !due) {
             const int32_t at = start + i;
-            const float* const samples[4] = {inA + at, inB + at, inC + at, inD + at};
-            if (changedThroughout(samples, run, kept, leadingInput)) {
-                evaluateSamples(samples, run, outY + at);
-                output = outputValue(result);
+            const float* const samples[4] = {inA_ + at, inB_ + at, inC_ + at, inD_ + at};
+            if (changedThroughout(samples, run, kept, leadingInput_)) {
+                evaluateSamples(samples, run, outY_ + at);
+                output = outputValue(result_);
                 i += run;
                 continue;
             }
@@ -246,55 +246,55 @@ void ExpressionModule::processFrame(int32_t start, int32_t count) noexcept {
     if (count <= 0) return;
     const bool newText = prepareEvaluation();
     const InputVolts volts =
-        toVolts(samplesAt(inputStream(inA, start), inputStream(inB, start), inputStream(inC, start),
-                          inputStream(inD, start), 0));
+        toVolts(samplesAt(inputStream(inA_, start), inputStream(inB_, start),
+                          inputStream(inC_, start), inputStream(inD_, start), 0));
     if (newText || inputsChanged(lastInputs(), volts)) {
         keepInputs(volts);
         evaluate(volts);
     }
     // Every position of the call: positions left alone would replay an earlier block's samples.
-    if (outY != nullptr) std::fill_n(outY + start, count, outputValue(result));
+    if (outY_ != nullptr) std::fill_n(outY_ + start, count, outputValue(result_));
 }
 
 void ExpressionModule::processUntilSleep(int32_t start, int32_t count) noexcept {
     processSamples(start, count);
-    if (sleepCountdown.countDown(count)) callHost(HostOpcode::SleepRequest);
+    if (sleepCountdown_.countDown(count)) callHost(HostOpcode::SleepRequest);
 }
 
 // The text cannot change during a process call, so it is compared (and compiled when new) once
 // per call. A new text is compiled on this thread, in the instance's own fixed storage.
 bool ExpressionModule::prepareEvaluation() {
-    compiledReady = compiled.prepare(functionText);
-    return compiled.replacedText();
+    compiledReady_ = compiled_.prepare(functionText_);
+    return compiled_.replacedText();
 }
 
 // An erroneous text is not reported: `result` keeps the running value the step ended with.
 double ExpressionModule::evaluate(const InputVolts& volts) {
-    if (compiledReady) {
+    if (compiledReady_) {
         const expression::StepInputs inputs = {volts.a, volts.b, volts.c, volts.d};
-        compiled.evaluate(inputs, result);
+        compiled_.evaluate(inputs, result_);
     }
-    return result;
+    return result_;
 }
 
 void ExpressionModule::evaluateSamples(const float* const (&samples)[4], int32_t count, float* y) {
-    if (const double* results = compiled.evaluateSamples(samples, kVoltsPerUnit, count)) {
+    if (const double* results = compiled_.evaluateSamples(samples, kVoltsPerUnit, count)) {
         for (int32_t k = 0; k < count; ++k) y[k] = outputValue(results[k]);
-        result = results[count - 1];
+        result_ = results[count - 1];
         return;
     }
     // Some step divides by zero: each goes alone, so each gets its own running value.
     for (int32_t k = 0; k < count; ++k) {
-        compiled.evaluateColumn(k, result);
-        y[k] = outputValue(result);
+        compiled_.evaluateColumn(k, result_);
+        y[k] = outputValue(result_);
     }
 }
 
 void ExpressionModule::keepInputs(const InputVolts& volts) {
-    lastA = volts.a;
-    lastB = volts.b;
-    lastC = volts.c;
-    lastD = volts.d;
+    lastA_ = volts.a;
+    lastB_ = volts.b;
+    lastC_ = volts.c;
+    lastD_ = volts.d;
 }
 
 }  // namespace expression_module

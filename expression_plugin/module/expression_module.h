@@ -67,31 +67,31 @@ class ExpressionModule : public two_export_framework::ModuleBase {
     // made at once with the compiled text; y[k] gets the output value of step k.
     void evaluateSamples(const float* const (&samples)[4], int32_t count, float* y);
 
-    InputVolts lastInputs() const { return {lastA, lastB, lastC, lastD}; }
+    InputVolts lastInputs() const { return {lastA_, lastB_, lastC_, lastD_}; }
     void keepInputs(const InputVolts& volts);
 
     // Pin variables, written by the host.
-    int16_t processMode = 0;
-    const float* inA = nullptr;
-    const float* inB = nullptr;
-    const float* inC = nullptr;
-    const float* inD = nullptr;
-    float* outY = nullptr;
+    int16_t processMode_ = 0;
+    const float* inA_ = nullptr;
+    const float* inB_ = nullptr;
+    const float* inC_ = nullptr;
+    const float* inD_ = nullptr;
+    float* outY_ = nullptr;
 
-    module_common::SleepCountdown sleepCountdown;  // while processUntilSleep runs
-    const char* functionText = nullptr;  // the Function pin's variable: the host's current text
-    double result = 0.0;                 // value of the latest evaluation, in volts
+    module_common::SleepCountdown sleepCountdown_;  // while processUntilSleep runs
+    const char* functionText_ = nullptr;  // the Function pin's variable: the host's current text
+    double result_ = 0.0;                 // value of the latest evaluation, in volts
     // Inputs in volts that the latest evaluation used; open sets them to not-a-number.
-    float lastA = 0.0f;
-    float lastB = 0.0f;
-    float lastC = 0.0f;
-    float lastD = 0.0f;
+    float lastA_ = 0.0f;
+    float lastB_ = 0.0f;
+    float lastC_ = 0.0f;
+    float lastD_ = 0.0f;
 
     // This instance's own compiled Function text and registers: instances never see each
     // other's values.
-    expression::CompiledExpression compiled;
-    bool compiledReady = false;  // the text of the current process call is compiled
-    int32_t leadingInput = 0;    // the input the batch change test tries alone first
+    expression::CompiledExpression compiled_;
+    bool compiledReady_ = false;  // the text of the current process call is compiled
+    int32_t leadingInput_ = 0;    // the input the batch change test tries alone first
 };
 
 }  // namespace expression_module

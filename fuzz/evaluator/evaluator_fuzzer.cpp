@@ -66,7 +66,7 @@ bool sameOutcome(const Outcome& x, const Outcome& y) {
         std::strcmp(x.record.tokenText, y.record.tokenText) != 0) {
         return false;
     }
-    for (int i = 0; i < expression::variableSlotCount; ++i) {
+    for (int i = 0; i < expression::kVariableSlotCount; ++i) {
         if (!sameSlot(x.table.slots()[i], y.table.slots()[i])) {
             return false;
         }
@@ -76,12 +76,12 @@ bool sameOutcome(const Outcome& x, const Outcome& y) {
 
 void checkTable(const VariableTable& table) {
     const auto& slots = table.slots();
-    for (int i = 0; i < expression::variableSlotCount; ++i) {
+    for (int i = 0; i < expression::kVariableSlotCount; ++i) {
         if (slots[i].name[0] == '\0') {
             continue;
         }
-        require(slots[i].name[expression::variableNameLength] == '\0', "name longer than 15");
-        for (int j = i + 1; j < expression::variableSlotCount; ++j) {
+        require(slots[i].name[expression::kVariableNameLength] == '\0', "name longer than 15");
+        for (int j = i + 1; j < expression::kVariableSlotCount; ++j) {
             require(std::strcmp(slots[i].name, slots[j].name) != 0, "name stored twice");
         }
     }
@@ -97,7 +97,7 @@ void checkOutcome(const Outcome& outcome) {
     }
     const auto code = static_cast<int32_t>(record.code);
     require(code >= 1 && code <= 9, "error code out of range");
-    require(record.position >= -1 && record.position < expression::workingTextSize - 1,
+    require(record.position >= -1 && record.position < expression::kWorkingTextSize - 1,
             "error position outside the working text");
     require(std::memchr(record.tokenText, '\0', sizeof record.tokenText) != nullptr,
             "token text not terminated");

@@ -18,7 +18,7 @@ using expression::EvalErrorCode;
 using expression::TokenScanner;
 using expression::TokenType;
 
-constexpr size_t kReadLength = expression::workingTextSize - 1;
+constexpr size_t kReadLength = expression::kWorkingTextSize - 1;
 constexpr const char* kInputNames[] = {"a", "b", "c", "d"};
 
 // A token of the text the module reads, as the evaluator's scanner cuts it.
@@ -63,7 +63,7 @@ std::string describe(const std::string& text, const Token* token) {
 
 std::vector<std::string> functionNames() {
     std::vector<std::string> names;
-    for (const auto* entry = expression::functionTable; entry->name[0] != '\0'; ++entry)
+    for (const auto* entry = expression::kFunctionTable; entry->name[0] != '\0'; ++entry)
         names.emplace_back(entry->name);
     return names;
 }
@@ -71,7 +71,7 @@ std::vector<std::string> functionNames() {
 // The names a text can read without calling: the inputs, the constants and what it assigns.
 std::vector<std::string> readableNames(const std::set<std::string>& assigned) {
     std::vector<std::string> names(std::begin(kInputNames), std::end(kInputNames));
-    for (const auto* constant = expression::constantTable; constant->name[0] != '\0'; ++constant)
+    for (const auto* constant = expression::kConstantTable; constant->name[0] != '\0'; ++constant)
         names.emplace_back(constant->name);
     names.insert(names.end(), assigned.begin(), assigned.end());
     return names;

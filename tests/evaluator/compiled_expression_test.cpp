@@ -18,19 +18,19 @@
 namespace expression_testing {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double tiny = std::numeric_limits<double>::denorm_min();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 
 // Enough to take every divisor check both ways and to reach signed zeros, infinities and
 // not-a-numbers in every operand position.
-const std::vector<InputSet> edgeSteps = {
-    {{1, 2, 3, 4}},         {{0, 0, 0, 0}},        {{-0.0, 0, -0.0, 0}},  {{nan, 1, -nan, 0}},
-    {{inf, -inf, 0, 1}},    {{tiny, -tiny, 2, 0}}, {{0.5, 0, -1, 1e308}}, {{-3, 4, 0, nan}},
-    {{2.5, -2.5, -0.0, 7}}, {{1, 0, 1, 0}},        {{0, 1, 0, 1}},        {{-1, -2, -3, -4}},
+const std::vector<InputSet> kEdgeSteps = {
+    {{1, 2, 3, 4}},         {{0, 0, 0, 0}},          {{-0.0, 0, -0.0, 0}},  {{kNan, 1, -kNan, 0}},
+    {{kInf, -kInf, 0, 1}},  {{kTiny, -kTiny, 2, 0}}, {{0.5, 0, -1, 1e308}}, {{-3, 4, 0, kNan}},
+    {{2.5, -2.5, -0.0, 7}}, {{1, 0, 1, 0}},          {{0, 1, 0, 1}},        {{-1, -2, -3, -4}},
 };
 
-const char* const namedTexts[] = {
+const char* const kNamedTexts[] = {
     // The benchmark texts and the default
     "y = a + b + c + d",
     "a + b + c + d",
@@ -145,8 +145,8 @@ const char* const namedTexts[] = {
 
 TEST(CompiledExpression, NamedTextsGiveWhatTheEvaluatorGives) {
     DifferentialCheck check;
-    for (const char* text : namedTexts) {
-        const CheckResult result = check.check(text, edgeSteps);
+    for (const char* text : kNamedTexts) {
+        const CheckResult result = check.check(text, kEdgeSteps);
         EXPECT_EQ(result.verdict, Verdict::Same) << text << ": " << result.difference;
     }
 }
@@ -166,20 +166,20 @@ TEST(CompiledExpression, FilledVariableTablesGiveWhatTheEvaluatorGives) {
             }
             text += removal ? "(ea =) + a / b" : "a / b";
             text.append(static_cast<size_t>(names), ')');
-            const CheckResult result = check.check(text, edgeSteps);
+            const CheckResult result = check.check(text, kEdgeSteps);
             EXPECT_EQ(result.verdict, Verdict::Same) << result.difference;
         }
     }
 }
 
 TEST(CompiledExpression, GeneratedTextsGiveWhatTheEvaluatorGives) {
-    constexpr int32_t textCount = 200000;
+    constexpr int32_t kTextCount = 200000;
     ExpressionGenerator generator(0x5eed'0f'd1ffULL);
     DifferentialCheck check;
     std::vector<InputSet> steps(6);
     int32_t notFitting = 0;
     int32_t differing = 0;
-    for (int32_t n = 0; n < textCount && differing < 5; ++n) {
+    for (int32_t n = 0; n < kTextCount && differing < 5; ++n) {
         const std::string text = generator.text();
         for (InputSet& step : steps) {
             step = generator.inputs();
@@ -251,7 +251,7 @@ TEST(CompiledExpression, TextsAtTheCapacityLimitsCompileAndGiveWhatTheEvaluatorG
     DifferentialCheck check;
     for (const auto& c : cases) {
         EXPECT_GE(c.text.size(), 285u) << c.name;
-        const CheckResult result = check.check(c.text, edgeSteps);
+        const CheckResult result = check.check(c.text, kEdgeSteps);
         EXPECT_EQ(result.verdict, Verdict::Same) << c.name << ": " << result.difference;
     }
 }

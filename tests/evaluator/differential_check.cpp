@@ -14,7 +14,7 @@ namespace {
 using expression::ErrorRecord;
 using expression::VariableTable;
 
-const char* const inputNames[] = {"a", "b", "c", "d"};
+const char* const kInputNames[] = {"a", "b", "c", "d"};
 
 std::string formatted(const char* format, auto... values) {
     char buffer[256];
@@ -45,7 +45,7 @@ std::string describe(const std::string& text, const InputSet& inputs) {
     }
     out += "\" with";
     for (int i = 0; i < 4; ++i) {
-        out += formatted(" %s = %a", inputNames[i], inputs.values[i]);
+        out += formatted(" %s = %a", kInputNames[i], inputs.values[i]);
     }
     return out;
 }
@@ -109,7 +109,7 @@ std::string DifferentialCheck::checkBatch(const std::string& text,
         }
         return {};
     }
-    double batchResults[expression::CompiledExpression::maximumBatch];
+    double batchResults[expression::CompiledExpression::kMaximumBatch];
     std::memcpy(batchResults, results, batch.size() * sizeof(double));
     for (size_t k = 0; k < batch.size(); ++k) {
         double referenceResult = -123.0;
@@ -128,7 +128,7 @@ bool DifferentialCheck::referenceStep(const std::string& text, const InputSet& i
     VariableTable& table = reference_->variables();
     table.clearAllVariables();
     for (int i = 0; i < 4; ++i) {
-        table.setVariable(inputNames[i], inputs.values[i]);
+        table.setVariable(kInputNames[i], inputs.values[i]);
     }
     return reference_->evaluateExpression(text.c_str(), result);
 }

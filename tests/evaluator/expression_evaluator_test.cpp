@@ -8,8 +8,8 @@
 namespace expression {
 namespace {
 
-constexpr double pi = 3.141592653589793;
-constexpr double e = 2.718281828459045;
+constexpr double kPi = 3.141592653589793;
+constexpr double kE = 2.718281828459045;
 
 // As the expression module prepares it: a to d in slots 0 to 3.
 class Evaluator : public ::testing::Test {
@@ -17,7 +17,7 @@ class Evaluator : public ::testing::Test {
     void SetUp() override { prepare(); }
 
     void prepare() {
-        VariableTable& table = evaluator.variables();
+        VariableTable& table = evaluator_.variables();
         table.clearAllVariables();
         table.setVariable("a", 1);
         table.setVariable("b", 2);
@@ -26,11 +26,11 @@ class Evaluator : public ::testing::Test {
     }
 
     bool has(const char* name, double& value) const {
-        return evaluator.variables().lookupName(name, value);
+        return evaluator_.variables().lookupName(name, value);
     }
 
-    ExpressionEvaluator evaluator;
-    double result = -123.0;
+    ExpressionEvaluator evaluator_;
+    double result_ = -123.0;
 };
 
 struct ValueCase {
@@ -38,7 +38,7 @@ struct ValueCase {
     double value;
 };
 
-const ValueCase valueCases[] = {
+const ValueCase kValueCases[] = {
     // Precedence and grouping
     {"1 + 2 * 3", 7},
     {"(1 + 2) * 3", 9},
@@ -69,7 +69,7 @@ const ValueCase valueCases[] = {
     // Variables hide constants and functions' names; a call still calls the function
     {"(pi = 3) + pi", 6},
     {"(sin = 2) + sin(0) + sin", 4},
-    {"e", e},
+    {"e", kE},
     // Calls
     {"sin(0", 0},
     {"sin (0)", 0},
@@ -78,7 +78,7 @@ const ValueCase valueCases[] = {
     {"floor(-2.5) + ceil(2.5)", 0},
     {"abs(-2.5)", 2.5},
     {"deg(pi)", 180},
-    {"rad(180)", pi},
+    {"rad(180)", kPi},
     {"sin(rad(90))", 1},
     {"sgn(-0)", 1},
     {"sgn(0 - 2)", -1},
@@ -101,21 +101,21 @@ const ValueCase valueCases[] = {
 };
 
 TEST_F(Evaluator, ComputesTheValueOfValidTexts) {
-    for (const ValueCase& c : valueCases) {
+    for (const ValueCase& c : kValueCases) {
         prepare();
-        result = -123.0;
-        EXPECT_TRUE(evaluator.evaluateExpression(c.text, result)) << c.text;
-        EXPECT_EQ(result, c.value) << c.text;
+        result_ = -123.0;
+        EXPECT_TRUE(evaluator_.evaluateExpression(c.text, result_)) << c.text;
+        EXPECT_EQ(result_, c.value) << c.text;
     }
 }
 
 TEST_F(Evaluator, OutOfDomainResultsAreNoError) {
-    EXPECT_TRUE(evaluator.evaluateExpression("sqrt(-1)", result));
-    EXPECT_TRUE(std::isnan(result));
-    EXPECT_TRUE(evaluator.evaluateExpression("sgn(sqrt(-1))", result));
-    EXPECT_EQ(result, -1);
-    EXPECT_TRUE(evaluator.evaluateExpression("(0-2)^0.5", result));
-    EXPECT_TRUE(std::isnan(result));
+    EXPECT_TRUE(evaluator_.evaluateExpression("sqrt(-1)", result_));
+    EXPECT_TRUE(std::isnan(result_));
+    EXPECT_TRUE(evaluator_.evaluateExpression("sgn(sqrt(-1))", result_));
+    EXPECT_EQ(result_, -1);
+    EXPECT_TRUE(evaluator_.evaluateExpression("(0-2)^0.5", result_));
+    EXPECT_TRUE(std::isnan(result_));
 }
 
 struct ErrorCase {
@@ -126,7 +126,7 @@ struct ErrorCase {
     double runningValue;
 };
 
-const ErrorCase errorCases[] = {
+const ErrorCase kErrorCases[] = {
     {"", EvalErrorCode::EmptyExpression, -1, "", 0},
     {" \t ", EvalErrorCode::EmptyExpression, 2, "", 0},
     // Invalid characters are reported at their own offset
@@ -177,15 +177,15 @@ const ErrorCase errorCases[] = {
 };
 
 TEST_F(Evaluator, ErrorsRecordCodePositionTokenAndLeaveTheRunningValue) {
-    for (const ErrorCase& c : errorCases) {
+    for (const ErrorCase& c : kErrorCases) {
         prepare();
-        result = -123.0;
-        EXPECT_FALSE(evaluator.evaluateExpression(c.text, result)) << c.text;
-        const ErrorRecord& record = evaluator.errorRecord();
+        result_ = -123.0;
+        EXPECT_FALSE(evaluator_.evaluateExpression(c.text, result_)) << c.text;
+        const ErrorRecord& record = evaluator_.errorRecord();
         EXPECT_EQ(record.code, c.code) << c.text;
         EXPECT_EQ(record.position, c.position) << c.text;
         EXPECT_STREQ(record.tokenText, c.tokenText) << c.text;
-        EXPECT_EQ(result, c.runningValue) << c.text;
+        EXPECT_EQ(result_, c.runningValue) << c.text;
     }
 }
 
@@ -197,7 +197,7 @@ struct StopCase {
     int32_t unclosedCallPosition;
 };
 
-const StopCase stopCases[] = {
+const StopCase kStopCases[] = {
     {"y = a + b", 9, -1},
     {"1 + 2   ", 8, -1},
     {"", 0, -1},
@@ -219,62 +219,62 @@ const StopCase stopCases[] = {
 };
 
 TEST_F(Evaluator, TellsWhereItStoppedAndWhichCallWasNotClosed) {
-    for (const StopCase& c : stopCases) {
+    for (const StopCase& c : kStopCases) {
         prepare();
-        evaluator.evaluateExpression(c.text, result);
-        EXPECT_EQ(evaluator.stopPosition(), c.stopPosition) << c.text;
-        EXPECT_EQ(evaluator.unclosedCallPosition(), c.unclosedCallPosition) << c.text;
+        evaluator_.evaluateExpression(c.text, result_);
+        EXPECT_EQ(evaluator_.stopPosition(), c.stopPosition) << c.text;
+        EXPECT_EQ(evaluator_.unclosedCallPosition(), c.unclosedCallPosition) << c.text;
     }
 }
 
 TEST_F(Evaluator, AssignmentWithNothingAfterTheEqualsSignRemovesTheVariable) {
     double value = 0;
-    evaluator.variables().setVariable("x", 7);
-    EXPECT_TRUE(evaluator.evaluateExpression("x =", result));
-    EXPECT_EQ(result, 0);
+    evaluator_.variables().setVariable("x", 7);
+    EXPECT_TRUE(evaluator_.evaluateExpression("x =", result_));
+    EXPECT_EQ(result_, 0);
     EXPECT_FALSE(has("x", value));
 
     // As an argument the removed variable's argument is 0.
-    evaluator.variables().setVariable("x", 7);
-    EXPECT_TRUE(evaluator.evaluateExpression("cos(x =", result));
-    EXPECT_EQ(result, 1);
+    evaluator_.variables().setVariable("x", 7);
+    EXPECT_TRUE(evaluator_.evaluateExpression("cos(x =", result_));
+    EXPECT_EQ(result_, 1);
     EXPECT_FALSE(has("x", value));
 }
 
 TEST_F(Evaluator, AssignmentsBeforeAnErrorStayMade) {
     double value = 0;
-    EXPECT_FALSE(evaluator.evaluateExpression("(x = 2) + (y = 1 / 0)", result));
-    EXPECT_EQ(evaluator.errorRecord().code, EvalErrorCode::DivisionByZero);
-    EXPECT_EQ(result, 2);
+    EXPECT_FALSE(evaluator_.evaluateExpression("(x = 2) + (y = 1 / 0)", result_));
+    EXPECT_EQ(evaluator_.errorRecord().code, EvalErrorCode::DivisionByZero);
+    EXPECT_EQ(result_, 2);
     ASSERT_TRUE(has("x", value));
     EXPECT_EQ(value, 2);
     EXPECT_FALSE(has("y", value));
 
-    evaluator.variables().setVariable("z", 5);
-    EXPECT_FALSE(evaluator.evaluateExpression("hypot(z =, q)", result));
-    EXPECT_FALSE(evaluator.evaluateExpression("hypot(z =", result));
-    EXPECT_EQ(evaluator.errorRecord().code, EvalErrorCode::WrongNumberOfArguments);
+    evaluator_.variables().setVariable("z", 5);
+    EXPECT_FALSE(evaluator_.evaluateExpression("hypot(z =, q)", result_));
+    EXPECT_FALSE(evaluator_.evaluateExpression("hypot(z =", result_));
+    EXPECT_EQ(evaluator_.errorRecord().code, EvalErrorCode::WrongNumberOfArguments);
     EXPECT_FALSE(has("z", value));
 }
 
 TEST_F(Evaluator, AssignmentToAFullTableFailsAfterComputingItsValue) {
     // a to d plus 45 more leave one free slot: "p" takes it and "q" finds none.
-    for (int i = 0; i < variableSlotCount - 5; ++i) {
-        evaluator.variables().setVariable(("v" + std::to_string(i)).c_str(), i);
+    for (int i = 0; i < kVariableSlotCount - 5; ++i) {
+        evaluator_.variables().setVariable(("v" + std::to_string(i)).c_str(), i);
     }
-    EXPECT_FALSE(evaluator.evaluateExpression("(p = 1) + (q = 2)", result));
-    const ErrorRecord& record = evaluator.errorRecord();
+    EXPECT_FALSE(evaluator_.evaluateExpression("(p = 1) + (q = 2)", result_));
+    const ErrorRecord& record = evaluator_.errorRecord();
     EXPECT_EQ(record.code, EvalErrorCode::MaximumVariablesExceeded);
     EXPECT_EQ(record.position, 16);
     EXPECT_STREQ(record.tokenText, ")");
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result_, 1);
 
     double value = 0;
     EXPECT_TRUE(has("p", value));
     EXPECT_FALSE(has("q", value));
 
     // Replacing an existing name still works in the full table.
-    EXPECT_TRUE(evaluator.evaluateExpression("v7 = 70", result));
+    EXPECT_TRUE(evaluator_.evaluateExpression("v7 = 70", result_));
     ASSERT_TRUE(has("v7", value));
     EXPECT_EQ(value, 70);
 }
@@ -285,28 +285,28 @@ TEST_F(Evaluator, TextIsCutToItsFirst299Characters) {
         sum += "+1";
     }
     ASSERT_EQ(sum.size(), 299u);
-    EXPECT_TRUE(evaluator.evaluateExpression((sum + "+1").c_str(), result));
-    EXPECT_EQ(result, 150);
+    EXPECT_TRUE(evaluator_.evaluateExpression((sum + "+1").c_str(), result_));
+    EXPECT_EQ(result_, 150);
 
     const std::string blanks(298, ' ');
-    EXPECT_TRUE(evaluator.evaluateExpression((blanks + "12").c_str(), result));
-    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(evaluator_.evaluateExpression((blanks + "12").c_str(), result_));
+    EXPECT_EQ(result_, 1);
 
-    EXPECT_FALSE(evaluator.evaluateExpression((std::string(299, ' ') + "1").c_str(), result));
-    EXPECT_EQ(evaluator.errorRecord().code, EvalErrorCode::EmptyExpression);
-    EXPECT_EQ(evaluator.errorRecord().position, 298);
+    EXPECT_FALSE(evaluator_.evaluateExpression((std::string(299, ' ') + "1").c_str(), result_));
+    EXPECT_EQ(evaluator_.errorRecord().code, EvalErrorCode::EmptyExpression);
+    EXPECT_EQ(evaluator_.errorRecord().position, 298);
 }
 
 TEST_F(Evaluator, NullTextIsTheEmptyText) {
-    EXPECT_FALSE(evaluator.evaluateExpression(nullptr, result));
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(evaluator.errorRecord().code, EvalErrorCode::EmptyExpression);
-    EXPECT_EQ(evaluator.errorRecord().position, -1);
+    EXPECT_FALSE(evaluator_.evaluateExpression(nullptr, result_));
+    EXPECT_EQ(result_, 0);
+    EXPECT_EQ(evaluator_.errorRecord().code, EvalErrorCode::EmptyExpression);
+    EXPECT_EQ(evaluator_.errorRecord().position, -1);
 }
 
 TEST_F(Evaluator, TheCallersTextKeepsItsCapitals) {
     const char text[] = "Y = A * 2";
-    EXPECT_TRUE(evaluator.evaluateExpression(text, result));
+    EXPECT_TRUE(evaluator_.evaluateExpression(text, result_));
     EXPECT_STREQ(text, "Y = A * 2");
     double value = 0;
     ASSERT_TRUE(has("y", value));
@@ -314,11 +314,11 @@ TEST_F(Evaluator, TheCallersTextKeepsItsCapitals) {
 }
 
 TEST_F(Evaluator, SuccessLeavesTheLastErrorInPlace) {
-    EXPECT_EQ(evaluator.errorRecord().code, EvalErrorCode::None);
-    EXPECT_FALSE(evaluator.evaluateExpression("1 / 0", result));
-    EXPECT_TRUE(evaluator.evaluateExpression("1 + 1", result));
-    EXPECT_EQ(evaluator.errorRecord().code, EvalErrorCode::DivisionByZero);
-    EXPECT_EQ(evaluator.errorRecord().position, 4);
+    EXPECT_EQ(evaluator_.errorRecord().code, EvalErrorCode::None);
+    EXPECT_FALSE(evaluator_.evaluateExpression("1 / 0", result_));
+    EXPECT_TRUE(evaluator_.evaluateExpression("1 + 1", result_));
+    EXPECT_EQ(evaluator_.errorRecord().code, EvalErrorCode::DivisionByZero);
+    EXPECT_EQ(evaluator_.errorRecord().position, 4);
 }
 
 TEST(EvaluatorInstances, EachEvaluatorHasItsOwnVariablesAndErrorRecord) {

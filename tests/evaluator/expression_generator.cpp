@@ -11,7 +11,7 @@ namespace expression_testing {
 
 namespace {
 
-const char* const otherNames[] = {
+const char* const kOtherNames[] = {
     "x",
     "y",
     "z",
@@ -27,8 +27,8 @@ const char* const otherNames[] = {
     "abcdefghijklmnoz",
     "abcdefghijklmnopqrstuvwxyz0123456789",
 };
-const char* const unknownFunctions[] = {"foo", "pow", "ln", "min", "atan2", "abcdefghijklmnopq"};
-const char* const numbers[] = {
+const char* const kUnknownFunctions[] = {"foo", "pow", "ln", "min", "atan2", "abcdefghijklmnopq"};
+const char* const kNumbers[] = {
     "0",
     "1",
     "2",
@@ -47,12 +47,12 @@ const char* const numbers[] = {
     "0.000000000000000000000000000000000000001",
     "99999999999999999999",
 };
-const char invalidCharacters[] = {'#', '_', '\n', '\r', '!', '@', '[', ';', '$', '\x80', '\xff'};
-const char* const blankRuns[] = {"", "", "", " ", " ", "  ", "\t", " \t "};
+const char kInvalidCharacters[] = {'#', '_', '\n', '\r', '!', '@', '[', ';', '$', '\x80', '\xff'};
+const char* const kBlankRuns[] = {"", "", "", " ", " ", "  ", "\t", " \t "};
 
-constexpr int32_t maximumDepth = 6;
+constexpr int32_t kMaximumDepth = 6;
 // The evaluation reads 299 characters; past this the generator closes what it has opened.
-constexpr size_t enoughText = 240;
+constexpr size_t kEnoughText = 240;
 
 }  // namespace
 
@@ -78,7 +78,7 @@ std::string ExpressionGenerator::text() {
 }
 
 void ExpressionGenerator::blanks() {
-    out_ += blankRuns[below(std::size(blankRuns))];
+    out_ += kBlankRuns[below(std::size(kBlankRuns))];
 }
 
 // assignment := name "=" [ additive ] | additive
@@ -97,7 +97,7 @@ void ExpressionGenerator::assignment(int32_t depth) {
 
 void ExpressionGenerator::additive(int32_t depth) {
     term(depth);
-    for (int32_t n = below(4); n > 0 && out_.size() < enoughText; --n) {
+    for (int32_t n = below(4); n > 0 && out_.size() < kEnoughText; --n) {
         blanks();
         out_ += chance(0.5) ? '+' : '-';
         blanks();
@@ -107,7 +107,7 @@ void ExpressionGenerator::additive(int32_t depth) {
 
 void ExpressionGenerator::term(int32_t depth) {
     power(depth);
-    for (int32_t n = below(3); n > 0 && out_.size() < enoughText; --n) {
+    for (int32_t n = below(3); n > 0 && out_.size() < kEnoughText; --n) {
         blanks();
         out_ += "*/%"[below(3)];
         blanks();
@@ -137,7 +137,7 @@ void ExpressionGenerator::unary(int32_t depth) {
 }
 
 void ExpressionGenerator::primary(int32_t depth) {
-    const bool deeper = depth < maximumDepth && out_.size() < enoughText;
+    const bool deeper = depth < kMaximumDepth && out_.size() < kEnoughText;
     const int32_t choice = deeper ? below(7) : below(3);
     switch (choice) {
         case 0:
@@ -178,10 +178,10 @@ void ExpressionGenerator::primary(int32_t depth) {
 void ExpressionGenerator::call(int32_t depth) {
     int32_t arguments = 1;
     if (chance(0.1)) {
-        out_ += unknownFunctions[below(std::size(unknownFunctions))];
+        out_ += kUnknownFunctions[below(std::size(kUnknownFunctions))];
     } else {
         const expression::FunctionEntry& entry =
-            expression::functionTable[below(expression::functionCount)];
+            expression::kFunctionTable[below(expression::kFunctionCount)];
         out_ += entry.name;
         arguments = entry.argumentCount;
     }
@@ -206,14 +206,14 @@ void ExpressionGenerator::call(int32_t depth) {
 }
 
 void ExpressionGenerator::number() {
-    out_ += numbers[below(std::size(numbers))];
+    out_ += kNumbers[below(std::size(kNumbers))];
 }
 
 void ExpressionGenerator::name() {
     if (chance(0.6)) {
         out_ += static_cast<char>('a' + below(4));
     } else {
-        out_ += otherNames[below(std::size(otherNames))];
+        out_ += kOtherNames[below(std::size(kOtherNames))];
     }
 }
 
@@ -229,7 +229,7 @@ void ExpressionGenerator::filledTable() {
             out_ += "pi=";  // hides the constant, or ends the text with a removal
         }
     }
-    additive(maximumDepth - 1);
+    additive(kMaximumDepth - 1);
     for (int32_t n = 0; n < count; ++n) {
         out_ += ')';
     }
@@ -239,7 +239,7 @@ void ExpressionGenerator::damage() {
     const auto position = [this]() { return static_cast<size_t>(below(out_.size() + 1)); };
     switch (below(5)) {
         case 0:
-            out_.insert(position(), 1, invalidCharacters[below(std::size(invalidCharacters))]);
+            out_.insert(position(), 1, kInvalidCharacters[below(std::size(kInvalidCharacters))]);
             break;
         case 1:
             if (!out_.empty()) out_.erase(position() % out_.size(), 1);

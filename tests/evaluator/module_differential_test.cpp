@@ -25,12 +25,12 @@
 namespace expression_testing {
 namespace {
 
-constexpr int32_t bufferLength = 300;
-constexpr int32_t functionPin = 0;
-constexpr int32_t firstInputPin = 2;
-constexpr int32_t outputPin = 6;
-constexpr float voltsPerUnit = 10.0f;
-constexpr float unitsPerVolt = 0.1f;
+constexpr int32_t kBufferLength = 300;
+constexpr int32_t kFunctionPin = 0;
+constexpr int32_t kFirstInputPin = 2;
+constexpr int32_t kOutputPin = 6;
+constexpr float kVoltsPerUnit = 10.0f;
+constexpr float kUnitsPerVolt = 0.1f;
 
 // The module's rules, one position at a time: an input changes when its volts are a number
 // other than the kept volts (none are kept after open).
@@ -40,7 +40,7 @@ class LiteralModule {
         float volts[4];
         bool changed = false;
         for (int32_t i = 0; i < 4; ++i) {
-            volts[i] = samples[i] * voltsPerUnit;
+            volts[i] = samples[i] * kVoltsPerUnit;
             changed |= !std::isnan(volts[i]) && volts[i] != kept_[i];
         }
         if (changed) {
@@ -53,14 +53,14 @@ class LiteralModule {
             }
             evaluator_->evaluateExpression(text.c_str(), result_);
         }
-        return static_cast<float>(result_ * static_cast<double>(unitsPerVolt));
+        return static_cast<float>(result_ * static_cast<double>(kUnitsPerVolt));
     }
 
   private:
     std::unique_ptr<expression::ExpressionEvaluator> evaluator_ =
         std::make_unique<expression::ExpressionEvaluator>();
-    static constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-    float kept_[4] = {notANumber, notANumber, notANumber, notANumber};
+    static constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+    float kept_[4] = {kNotANumber, kNotANumber, kNotANumber, kNotANumber};
     double result_ = 0.0;
 };
 
@@ -94,12 +94,12 @@ void fillStream(std::mt19937_64& random, std::span<float> buffer) {
 // An opened instance with `text` as its Function and all four inputs streaming.
 std::unique_ptr<host::TwoExportInstance> streamingInstance(const host::TwoExportPlugin& plugin,
                                                            const std::string& text) {
-    auto instance = plugin.create(host::InstanceOptions{.bufferCapacity = bufferLength});
-    instance->setBlockSize(bufferLength);
+    auto instance = plugin.create(host::InstanceOptions{.bufferCapacity = kBufferLength});
+    instance->setBlockSize(kBufferLength);
     instance->open();
-    instance->writeText(functionPin, text);
+    instance->writeText(kFunctionPin, text);
     for (int32_t input = 0; input < 4; ++input) {
-        instance->sendStatus(firstInputPin + input, host_protocol::PinStatus::Streaming);
+        instance->sendStatus(kFirstInputPin + input, host_protocol::PinStatus::Streaming);
     }
     return instance;
 }
@@ -117,17 +117,17 @@ TEST(ModuleDifferential, YIsWhatTheModuleRulesGiveSampleForSample) {
         LiteralModule literal;
         for (int32_t block = 0; block < 4; ++block) {
             for (int32_t input = 0; input < 4; ++input) {
-                fillStream(random, instance->buffer(firstInputPin + input));
+                fillStream(random, instance->buffer(kFirstInputPin + input));
             }
             const int32_t start = std::uniform_int_distribution<int32_t>(0, 40)(random);
             const int32_t count =
-                std::uniform_int_distribution<int32_t>(0, bufferLength - start)(random);
+                std::uniform_int_distribution<int32_t>(0, kBufferLength - start)(random);
             instance->process(start, count);
-            const std::span<float> y = instance->buffer(outputPin);
+            const std::span<float> y = instance->buffer(kOutputPin);
             for (int32_t i = start; i < start + count; ++i) {
                 float samples[4];
                 for (int32_t input = 0; input < 4; ++input) {
-                    samples[input] = instance->buffer(firstInputPin + input)[i];
+                    samples[input] = instance->buffer(kFirstInputPin + input)[i];
                 }
                 const float expected = literal.step(text, samples);
                 if (std::bit_cast<uint32_t>(expected) != std::bit_cast<uint32_t>(y[i])) {
@@ -153,7 +153,7 @@ TEST(ModuleDifferential, ASingleStreamingInputWithRareHolds) {
         LiteralModule literal;
         float previous = 0.5f;
         for (int32_t block = 0; block < 600; ++block) {
-            const std::span<float> changing = instance->buffer(firstInputPin + streaming);
+            const std::span<float> changing = instance->buffer(kFirstInputPin + streaming);
             for (float& sample : changing) {
                 const bool hold = std::uniform_int_distribution<int32_t>(0, 79)(random) == 0;
                 sample = hold ? previous : values(random);
@@ -161,13 +161,13 @@ TEST(ModuleDifferential, ASingleStreamingInputWithRareHolds) {
             }
             const int32_t start = std::uniform_int_distribution<int32_t>(0, 40)(random);
             const int32_t count =
-                std::uniform_int_distribution<int32_t>(0, bufferLength - start)(random);
+                std::uniform_int_distribution<int32_t>(0, kBufferLength - start)(random);
             instance->process(start, count);
             for (int32_t i = start; i < start + count; ++i) {
                 float samples[4] = {};
                 samples[streaming] = changing[i];
                 const float expected = literal.step(text, samples);
-                const float y = instance->buffer(outputPin)[i];
+                const float y = instance->buffer(kOutputPin)[i];
                 if (std::bit_cast<uint32_t>(expected) != std::bit_cast<uint32_t>(y)) {
                     FAIL() << "input " << streaming << " streaming, block " << block << " position "
                            << i << ": Y " << y << " but the rules give " << expected;

@@ -11,8 +11,8 @@
 namespace expression {
 namespace {
 
-constexpr double pi = 3.141592653589793;
-constexpr double e = 2.718281828459045;
+constexpr double kPi = 3.141592653589793;
+constexpr double kE = 2.718281828459045;
 
 int usedSlotCount(const VariableTable& table) {
     int used = 0;
@@ -29,7 +29,7 @@ bool sameBytes(const VariableTable& x, const VariableTable& y) {
 // A table with every slot in use: v0 = 0 ... v49 = 49.
 VariableTable fullTable() {
     VariableTable table;
-    for (int i = 0; i < variableSlotCount; ++i) {
+    for (int i = 0; i < kVariableSlotCount; ++i) {
         EXPECT_TRUE(table.setVariable(("v" + std::to_string(i)).c_str(), i));
     }
     return table;
@@ -67,7 +67,7 @@ TEST(VariableTable, FullTableStillReplacesAnExistingName) {
     double value = 0;
     ASSERT_TRUE(table.lookupName("v37", value));
     EXPECT_EQ(value, -5);
-    EXPECT_EQ(usedSlotCount(table), variableSlotCount);
+    EXPECT_EQ(usedSlotCount(table), kVariableSlotCount);
 }
 
 TEST(VariableTable, LongNamesAreStoredAsTheirFifteenCharacterPrefix) {
@@ -91,9 +91,9 @@ TEST(VariableTable, VariablesHideConstantsWhileTheyExist) {
     VariableTable table;
     double value = 0;
     ASSERT_TRUE(table.lookupName("pi", value));
-    EXPECT_EQ(value, pi);
+    EXPECT_EQ(value, kPi);
     ASSERT_TRUE(table.lookupName("e", value));
-    EXPECT_EQ(value, e);
+    EXPECT_EQ(value, kE);
 
     ASSERT_TRUE(table.setVariable("pi", 3));
     ASSERT_TRUE(table.lookupName("pi", value));
@@ -101,7 +101,7 @@ TEST(VariableTable, VariablesHideConstantsWhileTheyExist) {
 
     ASSERT_TRUE(table.clearVariable("pi"));
     ASSERT_TRUE(table.lookupName("pi", value));
-    EXPECT_EQ(value, pi);
+    EXPECT_EQ(value, kPi);
 }
 
 TEST(VariableTable, MissingNamesAreReportedAndChangeNothing) {
@@ -143,13 +143,13 @@ TEST(FunctionTable, HoldsTheTwentyFunctionsInDocumentedOrder) {
         {"log", 1},  {"log10", 1}, {"sqrt", 1}, {"floor", 1}, {"ceil", 1},
         {"abs", 1},  {"hypot", 2}, {"deg", 1},  {"rad", 1},   {"sgn", 1},
     };
-    for (int i = 0; i < functionCount; ++i) {
-        EXPECT_STREQ(functionTable[i].name, expected[i].name);
-        EXPECT_EQ(functionTable[i].argumentCount, expected[i].argumentCount);
-        EXPECT_EQ(findFunction(expected[i].name), &functionTable[i]);
+    for (int i = 0; i < kFunctionCount; ++i) {
+        EXPECT_STREQ(kFunctionTable[i].name, expected[i].name);
+        EXPECT_EQ(kFunctionTable[i].argumentCount, expected[i].argumentCount);
+        EXPECT_EQ(findFunction(expected[i].name), &kFunctionTable[i]);
     }
-    EXPECT_STREQ(functionTable[functionCount].name, "");
-    EXPECT_EQ(functionTable[functionCount].function, nullptr);
+    EXPECT_STREQ(kFunctionTable[kFunctionCount].name, "");
+    EXPECT_EQ(kFunctionTable[kFunctionCount].function, nullptr);
 }
 
 TEST(FunctionTable, FindsNothingForNamesOutsideTheTable) {
@@ -166,8 +166,8 @@ double call(const char* name, double x, double y = 0) {
 
 TEST(FunctionTable, ConversionAndSignFunctionsAreExact) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(call("deg", pi), 180.0);
-    EXPECT_EQ(call("rad", 180), pi);
+    EXPECT_EQ(call("deg", kPi), 180.0);
+    EXPECT_EQ(call("rad", 180), kPi);
     EXPECT_EQ(call("deg", 1), 57.29577951308232);
     EXPECT_EQ(call("rad", 1), 0.017453292519943295);
     EXPECT_EQ(call("sin", call("rad", 90)), 1.0);

@@ -9,7 +9,7 @@ namespace expression {
 
 namespace {
 
-constexpr int32_t maximumArguments = 4;  // collected per call; no function takes more than two
+constexpr int32_t kMaximumArguments = 4;  // collected per call; no function takes more than two
 
 }  // namespace
 
@@ -73,7 +73,7 @@ void ExpressionEvaluator::evalAssignment(double& location) {
         evalAdditive(location);
         return;
     }
-    char name[variableNameSize];
+    char name[kVariableNameSize];
     std::memcpy(name, scanner_.tokenText(), sizeof name);
     getToken();  // the "="
     getToken();
@@ -197,7 +197,7 @@ void ExpressionEvaluator::evalFunctionCall(double& location) {
     if (scanner_.atDelimiter(')')) {
         raiseError(EvalErrorCode::MissingArgument);
     }
-    double arguments[maximumArguments] = {};
+    double arguments[kMaximumArguments] = {};
     int32_t count = 0;
     for (;;) {
         if (scanner_.atDelimiter(',')) {
@@ -205,7 +205,7 @@ void ExpressionEvaluator::evalFunctionCall(double& location) {
         }
         evalAssignment(arguments[count]);
         ++count;
-        if (count == maximumArguments || !scanner_.atDelimiter(',')) {
+        if (count == kMaximumArguments || !scanner_.atDelimiter(',')) {
             break;
         }
         getToken();
