@@ -26,6 +26,13 @@ constexpr int32_t kFirstInputPin = 2;
 const char* const kDefaultText = "y = a + b + c + d";
 const char* const kNewText = "sin(a * pi) * b + hypot(c, d) - floor(d * 3) % 2";
 const char* const kDividingText = "(x = a / b) + x % c";
+// Every function of the language, the trigonometric ones at huge arguments (their long argument
+// reduction), and the power and remainder behind ^ and %.
+const char* const kEveryFunctionText =
+    "sin(a * 10 ^ 300) + cos(b * 10 ^ 22) + tan(c * 10 ^ 18) + asin(a / 10) + acos(b / 10) + "
+    "atan(c)"
+    " + sinh(a) + cosh(b) + tanh(c) + exp(d) + log(abs(a) + 1) + log10(abs(b) + 1)"
+    " + sqrt(abs(c)) + ceil(d) + hypot(a, b) + floor(c) + abs(a) ^ b + d % 3";
 // Many distinct constants: a program near the register file's limit.
 std::string manyConstants() {
     std::string text = "a";
@@ -47,8 +54,8 @@ class ProcessSandbox : public testing::Test {
         functionVariable_ = instance_->describedPins()[kFunctionPin].variable;
         streaming();
         // Everything the paths call is bound and touched once before the sandbox.
-        for (const char* text :
-             {kDefaultText, kNewText, kDividingText, longText_.c_str(), failingLongText_.c_str()}) {
+        for (const char* text : {kDefaultText, kNewText, kDividingText, kEveryFunctionText,
+                                 longText_.c_str(), failingLongText_.c_str()}) {
             setText(text);
             instance_->process(0, kBlockLength);
         }
@@ -92,6 +99,8 @@ TEST_F(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
         setText(kDividingText);
         instance_->process(0, kBlockLength);
         instance_->process(3, 100);
+        setText(kEveryFunctionText);
+        instance_->process(0, kBlockLength);
     }));
 }
 
