@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,7 +48,6 @@ class CaptureClient {
     CaptureClient& operator=(const CaptureClient&) = delete;
 
     jack_client_t* get() const { return client_; }
-    size_t recorded() const { return recorded_.load(); }
     std::vector<std::string> portNames() const {
         std::vector<std::string> names;
         for (jack_port_t* port : ports_) names.push_back(jack_port_name(port));
@@ -93,34 +91,11 @@ size_t leadingSilence(const std::vector<std::vector<float>>& channels) {
     return frame;
 }
 
-// The server's period while the patch plays: its own, or one set once the capture has begun.
-struct PeriodCase {
-    const char* name;
-    jack_nframes_t changeTo;  // 0: no change
-};
-
-void PrintTo(const PeriodCase& period, std::ostream* out) {
-    *out << period.name;
-}
-
-// Sets the server's period back to the one the other tests expect, whatever happened.
-class PeriodRestorer {
-  public:
-    explicit PeriodRestorer(jack_client_t* client) : client_(client) {}
-    ~PeriodRestorer() { jack_set_buffer_size(client_, 256); }
-    PeriodRestorer(const PeriodRestorer&) = delete;
-    PeriodRestorer& operator=(const PeriodRestorer&) = delete;
-
-  private:
-    jack_client_t* client_;
-};
-
-class PlayPeriods : public testing::TestWithParam<PeriodCase> {};
-
-// Where a period change is made: a tenth of the patch in, before its timed changes.
-constexpr size_t kChangeAt = 4800;
-
-TEST_P(PlayPeriods, CaptureHoldsExactlyWhatRenderWrites) {
+// The server keeps its period here. A period changed while the patch plays is left to the test
+// without a server (tests/reliability/live_play_test.cpp): in freewheel the patch's rest plays
+// in a few milliseconds, before or after the server has switched, so no timing-free check of it
+// exists here.
+TEST(Play, CaptureHoldsExactlyWhatRenderWrites) {
     ScratchFolder folder;
     std::filesystem::path patch = folder.write("live.json", kLivePatch);
     ToolRun render = runModuleHost({"render", patch.string(), "--out", "out", "-q"}, folder.path());
@@ -134,24 +109,14 @@ TEST_P(PlayPeriods, CaptureHoldsExactlyWhatRenderWrites) {
     ASSERT_EQ(jack_get_sample_rate(capture.get()), 48000u);
     ASSERT_EQ(jack_get_buffer_size(capture.get()), 256u);
     ASSERT_EQ(jack_set_freewheel(capture.get(), 1), 0);
-    PeriodRestorer restorer(capture.get());
     std::vector<std::string> arguments = {"play", patch.string()};
     for (const std::string& port : capture.portNames()) {
         arguments.push_back("--connect");
         arguments.push_back(port);
     }
-    pid_t child = startModuleHost(arguments, folder.path(), {});
-    const jack_nframes_t changeTo = GetParam().changeTo;
-    if (changeTo != 0) {
-        for (int tries = 0; tries < 6000 && capture.recorded() < kChangeAt; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_GE(capture.recorded(), kChangeAt);
-        EXPECT_EQ(jack_set_buffer_size(capture.get(), changeTo), 0);
-    }
-    ToolRun play = finishModuleHost(child, folder.path());
+    ToolRun play = finishModuleHost(startModuleHost(arguments, folder.path(), {}), folder.path());
     ASSERT_EQ(play.exitStatus, 0) << play.err;
-    const std::string note = "note: the server's period is now " + std::to_string(changeTo);
-    EXPECT_EQ(play.out.find(note) != std::string::npos, changeTo != 0) << play.out;
+    EXPECT_EQ(play.out.find("note:"), std::string::npos) << play.out;
     EXPECT_NE(play.out.find("played 0.500 s"), std::string::npos) << play.out;
     jack_set_freewheel(capture.get(), 0);
     jack_deactivate(capture.get());
@@ -160,10 +125,7 @@ TEST_P(PlayPeriods, CaptureHoldsExactlyWhatRenderWrites) {
     size_t start = leadingSilence(captured);
     EXPECT_EQ(start % 256, 0u);
     ASSERT_GE(captured[0].size(), start + rendered[0].size());
-    // The server itself may pass a few periods of silence while it changes its period (play goes
-    // on through them: the test without a server shows its samples), so a change is followed
-    // only until it is made.
-    const size_t compared = changeTo != 0 ? kChangeAt : rendered[0].size();
+    const size_t compared = rendered[0].size();
     for (size_t i = 0; i < kPorts; ++i) {
         // Bit for bit: the same floats, not close ones.
         EXPECT_EQ(0, std::memcmp(captured[i].data() + start, rendered[i].data(),
@@ -171,15 +133,6 @@ TEST_P(PlayPeriods, CaptureHoldsExactlyWhatRenderWrites) {
             << "channel " << i;
     }
 }
-
-// The patch is bound for the server's 256-frame period; a server may change it while it plays
-// (a longer period runs as whole blocks, which the test without a server shows).
-INSTANTIATE_TEST_SUITE_P(Server, PlayPeriods,
-                         testing::Values(PeriodCase{"KeepsItsPeriod", 0},
-                                         PeriodCase{"ShortensItsPeriod", 64}),
-                         [](const testing::TestParamInfo<PeriodCase>& period) {
-                             return std::string(period.param.name);
-                         });
 
 TEST(Play, CtrlCClosesTheClientAndExits130) {
     ScratchFolder folder;
