@@ -5,6 +5,7 @@
 #include "host_protocol/pin_properties.h"
 #include "module_common/pin_description.h"
 #include "trigger_plugins/random/fresh_seed.h"
+#include "trigger_plugins/random/held_run.h"
 #include "trigger_plugins/random/random_generator.h"
 #include "trigger_plugins/random/random_pins.h"
 
@@ -105,29 +106,45 @@ void SeededRandomModule::processSamples(int32_t start, int32_t count) {
         seedFromSample(seed_[start]);
     }
 
+    // The buffers in locals: the compiler need not reload them after every Output store.
+    const float* const gate = gate_;
+    const float* const level = level_;
+    const float* const seed = seed_;
+    const float* const plant = plant_;
+    float* const output = output_;
     uint32_t state = randomState_;
     float held = heldValue_;
     float lastGate = previousGate_;
     float lastPlant = previousPlant_;
     const int32_t end = start + count;
-    for (int32_t i = start; i < end; ++i) {
-        const float plantSample = plant_[i];
-        const float gateSample = gate_[i];
-        if (plantSample > 0.0f && !(lastPlant > 0.0f) && isSeedGiven(seed_[i])) {
-            state = seedStateFromSample(seed_[i]);
+    // Between edges Output only scales the held value, so the loop jumps from edge to edge and
+    // takes the rule sample by sample only where Gate or Plant rises.
+    for (int32_t i = start;;) {
+        const int32_t edge = writeHeldRun(gate, plant, level, output, held, i, end,
+                                          highBit(lastGate), highBit(lastPlant));
+        if (edge == end) break;
+        if (edge > i) {
+            lastGate = gate[edge - 1];
+            lastPlant = plant[edge - 1];
+        }
+        const float plantSample = plant[edge];
+        const float gateSample = gate[edge];
+        if (plantSample > 0.0f && !(lastPlant > 0.0f) && isSeedGiven(seed[edge])) {
+            state = seedStateFromSample(seed[edge]);
         }
         if (gateSample > 0.0f && !(lastGate > 0.0f)) {
             state = nextState(state);
             held = heldValueOf(state);
         }
-        output_[i] = held * level_[i];
+        output[edge] = held * level[edge];
         lastGate = gateSample;
         lastPlant = plantSample;
+        i = edge + 1;
     }
     randomState_ = state;
     heldValue_ = held;
-    previousGate_ = lastGate;
-    previousPlant_ = lastPlant;
+    previousGate_ = gate[end - 1];
+    previousPlant_ = plant[end - 1];
 }
 
 void SeededRandomModule::processUntilSleep(int32_t start, int32_t count) {
