@@ -9,6 +9,7 @@
 #include "host_protocol/pin_properties.h"
 #include "module_common/pin_description.h"
 #include "trigger_plugins/clock/clock_pins.h"
+#include "trigger_plugins/clock/sample_fill.h"
 
 namespace kesh_clock {
 
@@ -76,31 +77,37 @@ constexpr float kShortestCycleInRuns = 16.0f;
 // they are floats while below 2^24 grains. Every quantity here is exact in double.
 bool countsExactly(float base, int32_t span) {
     if (!(std::fabs(base) < 16777216.0f)) return false;
-    double grain = 1.0;
+    int32_t grainExponent = 0;
     if (base != 0.0f) {
-        int32_t exponent = 0;
-        const double mantissa = std::frexp(static_cast<double>(base), &exponent);
-        const auto digits = static_cast<uint32_t>(std::fabs(mantissa) * 16777216.0);
-        grain = std::fmin(1.0, std::ldexp(1.0, exponent - 24 + std::countr_zero(digits)));
+        // base = significand × 2^(field − 150), with the implicit bit unless base is subnormal.
+        const uint32_t bits = std::bit_cast<uint32_t>(base) & 0x7FFFFFFFu;
+        const auto field = static_cast<int32_t>(bits >> 23);
+        const uint32_t significand = (bits & 0x007FFFFFu) | (field != 0 ? 0x00800000u : 0u);
+        grainExponent =
+            std::min(std::max(field, 1) - 150 + std::countr_zero(significand), int32_t{0});
     }
-    return static_cast<double>(span) < 16777216.0 * grain - std::fabs(static_cast<double>(base));
+    // 2^24 grains, built from its exponent (at least 2^-125, a normal double).
+    const auto grainsLimit =
+        std::bit_cast<double>(static_cast<uint64_t>(1023 + 24 + grainExponent) << 52);
+    return static_cast<double>(span) < grainsLimit - std::fabs(static_cast<double>(base));
 }
 
 // The first k below span at which base + k >= limit, or span if there is none. Only for a
 // base that countsExactly over span: base + k is then exact and grows with k, so the test is
-// false up to some k and true from there on (never true for a not-a-number limit).
+// false up to some k and true from there on (never true for a not-a-number limit). The
+// distance in double gives k, and the float test itself settles the one step by which rounding
+// the distance could miss.
 int32_t firstReaching(float base, float limit, int32_t span) {
-    int32_t low = 0;
-    int32_t high = span;
-    while (low < high) {
-        const int32_t middle = low + (high - low) / 2;
-        if (base + static_cast<float>(middle) >= limit) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
+    const double distance = static_cast<double>(limit) - static_cast<double>(base);
+    int32_t k = span;
+    if (distance <= 0.0) {
+        k = 0;
+    } else if (distance < static_cast<double>(span)) {
+        k = static_cast<int32_t>(std::ceil(distance));
     }
-    return low;
+    while (k > 0 && base + static_cast<float>(k - 1) >= limit) --k;
+    while (k < span && !(base + static_cast<float>(k) >= limit)) ++k;
+    return k;
 }
 
 // The phase with which the cycle under way goes on when the period changes from `from` to `to`.
@@ -186,7 +193,7 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
     // Once per call, from the samples at start. The 0.1 is the single-precision constant; the
     // quotient and product are taken in double and stored as float.
     float period = narrowToFloat(static_cast<double>(0.1f) / static_cast<double>(freq_[start]) *
-                                 static_cast<double>(getSampleRate()));
+                                 static_cast<double>(sampleRate()));
     if (mode_ == static_cast<int16_t>(ClockMode::BeatsPerMinute)) {
         period = period * 60.0f;
     }
@@ -213,30 +220,43 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
     // While adding 1 rounds nowhere, the phase k samples on is base + k, so where the Clock falls
     // and where the cycle ends are found directly and the outputs written as runs. Cycles of a
     // few samples are left to the loop below, which takes the phase one sample at a time.
-    while (i < end && period >= kShortestCycleInRuns && countsExactly(samplesInCycle, end - i)) {
+    while (i < end && !(period < kShortestCycleInRuns)) {
         const float base = samplesInCycle;
         const int32_t span = end - i;
-        const int32_t cycleEnd = firstReaching(base, period, span);
-        const int32_t length = cycleEnd < span ? cycleEnd + 1 : span;
-        const int32_t highLength = std::min(firstReaching(base, halfPeriod, span), length);
+        int32_t length = span;      // samples in this run
+        int32_t highLength = span;  // of which the first ones carry Clock high
+        bool cycleEnds = false;     // the run's last sample wraps
+        const bool standsStill = base + 1.0f == base;
+        if (countsExactly(base, span)) {
+            const int32_t cycleEnd = firstReaching(base, period, span);
+            cycleEnds = cycleEnd < span;
+            length = cycleEnds ? cycleEnd + 1 : span;
+            highLength = std::min(firstReaching(base, halfPeriod, span), length);
+        } else if (standsStill && !(base >= period)) {
+            // A phase too large to grow by 1 stands still: no cycle ends, Clock stays as it is.
+            highLength = base >= halfPeriod ? 0 : span;
+        } else {
+            break;
+        }
         // The Impulse can fire only at the run's first sample: firing sets the count to 0, the
         // threshold is above 0, and the count grows only after the cycle's last sample.
-        std::fill_n(impulse_ + i, length, kLow);
+        fillSamples(impulse_ + i, length, kLow);
         if (cyclesDone >= threshold) {
             impulse_[i] = kHigh;
             cyclesDone = 0.0f;
         }
-        std::fill_n(clock_ + i, highLength, kHigh);
-        std::fill_n(clock_ + i + highLength, length - highLength, kLow);
+        fillSamples(clock_ + i, highLength, kHigh);
+        fillSamples(clock_ + i + highLength, length - highLength, kLow);
         i += length;
-        if (cycleEnd < span) {
-            samplesInCycle = base + static_cast<float>(cycleEnd);
+        if (cycleEnds) {
+            samplesInCycle = base + static_cast<float>(length - 1);
             samplesInCycle = samplesInCycle - period;
             cyclesDone = cyclesDone + 1.0f;
-        } else {
-            samplesInCycle = base + static_cast<float>(span - 1);
+            samplesInCycle = samplesInCycle + 1.0f;
+        } else if (!standsStill) {
+            samplesInCycle = base + static_cast<float>(length - 1);
+            samplesInCycle = samplesInCycle + 1.0f;
         }
-        samplesInCycle = samplesInCycle + 1.0f;
     }
     for (; i < end; ++i) {
         clock_[i] = kLow;

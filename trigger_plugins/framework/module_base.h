@@ -84,6 +84,9 @@ class ModuleBase {
     // Never asks the host.
     uint32_t sampleClock() const { return sampleClock_; }
 
+    // The rate the host set, read without a virtual call, for a module's per-call set-up.
+    float sampleRate() const { return sampleRate_; }
+
     // Takes effect from the next sub-block; the host is not told.
     void setProcessFunction(ProcessFunction routine) { processFunction_ = routine; }
     // Convenience for a module's own routine: setProcessFunction(&ClockModule::processSamples).
