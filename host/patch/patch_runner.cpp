@@ -206,6 +206,16 @@ class RunningInstance {
         schedule({change.sample, pin.index, statusFor(change.value), &change.value});
     }
 
+    // A recorded input is shown whatever the module does, so its samples are always made.
+    void keepInputsWhileAsleep() { inputsRecorded_ = true; }
+
+    // Whether the block starting now needs the inputs' samples: a sleeping module reads none
+    // unless a change due in the block wakes it.
+    bool readsInputs(uint64_t blockEnd) const {
+        return !asleep_ || inputsRecorded_ ||
+               (!pending_.empty() && pending_.front().sample < blockEnd);
+    }
+
     void fillUnconnectedInputs(uint64_t blockStart, int32_t count) {
         for (size_t pin = 0; pin < sources_.size(); ++pin)
             if (sources_[pin])
@@ -299,6 +309,7 @@ class RunningInstance {
 
     void goToSleep(uint64_t end) {
         asleep_ = true;
+        holding_ = false;
         std::ranges::fill(heldValues_, 0.0f);
         for (const PinDescription& pin : description().pins)
             if (!pin.isInput() && pin.isStream())
@@ -306,12 +317,18 @@ class RunningInstance {
                     module_->buffer(pin.index)[size_t(end - 1 - blockStart_)];
     }
 
+    // Only the module writes its output buffers, so once they hold the held values from their
+    // first sample to their last they hold them for every later block until it wakes: a
+    // sleeping module's blocks then cost nothing.
     void hold(uint64_t from, uint64_t to) {
-        for (const PinDescription& pin : description().pins) {
-            if (pin.isInput() || !pin.isStream()) continue;
-            std::span<float> buffer = module_->buffer(pin.index);
-            std::fill(buffer.begin() + ptrdiff_t(from - blockStart_),
-                      buffer.begin() + ptrdiff_t(to - blockStart_), heldValues_[size_t(pin.index)]);
+        if (!holding_) {
+            const auto first = ptrdiff_t(from - blockStart_);
+            for (const PinDescription& pin : description().pins) {
+                if (pin.isInput() || !pin.isStream()) continue;
+                std::span<float> buffer = module_->buffer(pin.index);
+                std::fill(buffer.begin() + first, buffer.end(), heldValues_[size_t(pin.index)]);
+            }
+            holding_ = first == 0;
         }
         module_->setSamplePosition(uint32_t(to));
     }
@@ -320,6 +337,7 @@ class RunningInstance {
         module_->setSamplePosition(uint32_t(at));
         module_->dispatch(DispatcherOpcode::Resume);
         asleep_ = false;
+        holding_ = false;
     }
 
     // The host writes the variables of value pins itself; stream buffers are filled per block.
@@ -352,6 +370,8 @@ class RunningInstance {
     std::vector<host::HostCall> calls_;  // the same for the module's host calls
     uint64_t blockStart_ = 0;
     bool asleep_ = false;
+    bool holding_ = false;  // asleep, with the output buffers all held values
+    bool inputsRecorded_ = false;
     bool sleepRequested_ = false;
     std::vector<float> heldValues_;  // per pin, sized before the run
 };
@@ -367,6 +387,11 @@ class PatchRun {
             instances_.push_back(std::make_unique<RunningInstance>(patch, i, live));
         for (const BoundChange& change : patch.changes)
             instances_[change.pin.instance]->scheduleChange(change);
+        for (const BoundRecord& record : patch.record) {
+            RunningInstance& instance = *instances_[record.pin.instance];
+            if (instance.description().pins[size_t(record.pin.pin)].isInput())
+                instance.keepInputsWhileAsleep();
+        }
         result_.recording.sampleRate = patch.sampleRate;
         result_.recording.sampleCount = patch.sampleCount;
         for (const BoundRecord& record : patch.record)
@@ -428,14 +453,7 @@ class PatchRun {
   private:
     void runInstanceBlock(size_t index, uint64_t start, int32_t count) {
         RunningInstance& instance = *instances_[index];
-        instance.fillUnconnectedInputs(start, count);
-        for (const BoundConnection& connection : patch_.connections) {
-            if (connection.to.instance != index) continue;
-            std::span<float> source =
-                instances_[connection.from.instance]->module().buffer(connection.from.pin);
-            std::span<float> target = instance.module().buffer(connection.to.pin);
-            std::copy_n(source.begin(), count, target.begin());
-        }
+        if (instance.readsInputs(start + uint64_t(count))) copyInputs(index, start, count);
         auto forward = forwarder(index, start);
         instance.runBlock(start, count, forward);
         for (size_t r = 0; r < patch_.record.size(); ++r) {
@@ -444,6 +462,18 @@ class PatchRun {
             std::span<float> buffer = instance.module().buffer(pin.pin);
             std::copy_n(buffer.begin(), count,
                         result_.recording.pins[r].samples.begin() + ptrdiff_t(start));
+        }
+    }
+
+    void copyInputs(size_t index, uint64_t start, int32_t count) {
+        RunningInstance& instance = *instances_[index];
+        instance.fillUnconnectedInputs(start, count);
+        for (const BoundConnection& connection : patch_.connections) {
+            if (connection.to.instance != index) continue;
+            std::span<float> source =
+                instances_[connection.from.instance]->module().buffer(connection.from.pin);
+            std::span<float> target = instance.module().buffer(connection.to.pin);
+            std::copy_n(source.begin(), count, target.begin());
         }
     }
 
