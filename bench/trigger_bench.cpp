@@ -1,16 +1,32 @@
 // Cost per sample of Kesh-Rnd and Kesh Clock through their real exports as the host runs them,
 // beside a loop that copies one buffer to another:
 //   <module>/native   the copy loop
-//   <module>/module   the plug-in as shipped
+//   <module>/module   the plug-in as shipped, streaming
+//   Kesh Clock, Reset event every 64 samples/module
+//                     the streaming clock with a Reset rise queued by the host every 64 samples:
+//                     four pin changes, each with its status reports, in every block
+//   <module>, until sleep/module
+//                     the inputs of <module>/module, but with the statuses that let the module
+//                     sleep: processUntilSleep, asking the host for sleep after every block
+//                     (the host here keeps calling it)
+//   <module>, asleep/module
+//                     what the patch engine spends on a module that sleeps: a patch of that one
+//                     module, every input constant, driven block by block as live play does
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "bench/bench_blocks.h"
+#include "host/patch/loaded_plugin.h"
+#include "host/patch/patch_binding.h"
+#include "host/patch/patch_reader.h"
+#include "host/patch/patch_runner.h"
 #include "host/single_export_host.h"
 #include "host_protocol/pin_properties.h"
 
@@ -26,7 +42,10 @@ constexpr int32_t kGatePin = 0;
 constexpr int32_t kLevelPin = 1;
 constexpr int32_t kRandomOutputPin = 2;
 constexpr int32_t kFrequencyPin = 0;
+constexpr int32_t kResetPin = 1;
 constexpr int32_t kClockOutputPin = 3;
+
+constexpr int32_t kResetInterval = 64;
 
 // What the trigger modules are measured against: one buffer copied to another.
 void copyBlock(benchmark::State& state) {
@@ -49,19 +68,32 @@ std::unique_ptr<host::SingleExportInstance> openTriggerModule(
     return instance;
 }
 
+// Before each block, `queueEvents` may queue the block's events. The host's log of the module's
+// calls is emptied after every block, as a host that reads it does.
+template <class QueueEvents>
 void runTriggerModule(benchmark::State& state, host::SingleExportInstance& instance,
-                      int32_t outputPinIndex) {
+                      int32_t outputPinIndex, QueueEvents queueEvents) {
+    float* const output = instance.buffer(outputPinIndex).data();
     // The queued status events are handled in the first block.
     instance.process(0, kBlockLength);
     for (auto _ : state) {
+        queueEvents();
         instance.process(0, kBlockLength);
-        benchmark::DoNotOptimize(instance.buffer(outputPinIndex).data());
+        instance.calls().clear();
+        benchmark::DoNotOptimize(output);
+        benchmark::ClobberMemory();
     }
     reportPerSample(state);
 }
 
-// Gate a 1 kHz square wave (0 V / 5 V), Level streaming.
-void randomModuleBlock(benchmark::State& state) {
+void runTriggerModule(benchmark::State& state, host::SingleExportInstance& instance,
+                      int32_t outputPinIndex) {
+    runTriggerModule(state, instance, outputPinIndex, [] {});
+}
+
+// Gate a 1 kHz square wave (0 V / 5 V), Level streaming; with Gate reported OneShot instead of
+// Streaming, the module sleeps.
+void randomModuleBlock(benchmark::State& state, PinStatus gateStatus) {
     const auto instance = openTriggerModule(keshRnd());
     const std::span<float> gate = instance->buffer(kGatePin);
     const std::span<float> level = instance->buffer(kLevelPin);
@@ -70,26 +102,98 @@ void randomModuleBlock(benchmark::State& state) {
         gate[i] = std::fmod(i, samplesPerCycle) < samplesPerCycle / 2 ? 0.5f : 0.0f;
         level[i] = 0.5f + 0.4f * inputBlocks().inputs[0][i];
     }
-    instance->sendStatus(kGatePin, PinStatus::Streaming);
+    instance->sendStatus(kGatePin, gateStatus);
     instance->sendStatus(kLevelPin, PinStatus::Streaming);
     runTriggerModule(state, *instance, kRandomOutputPin);
 }
 
-// Freq streaming at 2 Hz (0.2, that is 2 V).
-void clockModuleBlock(benchmark::State& state) {
+// Freq streaming at 2 Hz (0.2, that is 2 V); Freq 0 lets the clock sleep.
+void clockModuleBlock(benchmark::State& state, float frequency) {
+    const auto instance = openTriggerModule(keshClock());
+    instance->fill(kFrequencyPin, frequency);
+    instance->sendStatus(kFrequencyPin,
+                         frequency > 0.0f ? PinStatus::Streaming : PinStatus::OneShot);
+    runTriggerModule(state, *instance, kClockOutputPin);
+}
+
+// The streaming clock, with Reset high on every 64th sample and low between, and a Reset status
+// queued for each of those samples: each restarts the cycle there.
+void clockResetBlock(benchmark::State& state) {
     const auto instance = openTriggerModule(keshClock());
     instance->fill(kFrequencyPin, 0.2f);
+    const std::span<float> reset = instance->buffer(kResetPin);
+    for (int32_t i = 0; i < kBlockLength; ++i) reset[i] = i % kResetInterval == 0 ? 0.5f : 0.0f;
     instance->sendStatus(kFrequencyPin, PinStatus::Streaming);
-    runTriggerModule(state, *instance, kClockOutputPin);
+    runTriggerModule(state, *instance, kClockOutputPin, [&] {
+        const uint32_t blockStart = instance->samplePosition();
+        for (int32_t at = 0; at < kBlockLength; at += kResetInterval) {
+            instance->sendStatus(kResetPin, PinStatus::OneShot, 0,
+                                 blockStart + static_cast<uint32_t>(at));
+        }
+    });
+}
+
+// A patch of one instance whose inputs keep their constant values, so that it sleeps from its
+// second block on; it runs for as long as a patch may (about 25 minutes).
+std::string sleepingPatch(const std::string& plugin, const std::string& pins,
+                          const std::string& recorded) {
+    return R"({ "sampleRate": 44100, "blockSize": )" + std::to_string(kBlockLength) +
+           R"(, "duration": 1500, "instances": { "m": { "plugin": ")" + plugin + R"(", "pins": )" +
+           pins + R"( } }, "record": ["m.)" + recorded + R"("] })";
+}
+
+// Opened, and run until the module has asked for sleep after the block that follows its pin
+// changes.
+std::unique_ptr<patch::PatchPlayer> startPlayer(const patch::BoundPatch& bound) {
+    auto player = std::make_unique<patch::PatchPlayer>(bound);
+    player->open();
+    for (int block = 0; block < 4; ++block) player->runBlock({}, kBlockLength);
+    return player;
+}
+
+void sleepingModuleBlock(benchmark::State& state, const std::string& patchText) {
+    const std::map<std::string, std::string> paths = {{"Dalt Quorval", DALT_QUORVAL_PATH},
+                                                      {"Kesh Clock", KESH_CLOCK_PATH},
+                                                      {"Kesh-Rnd", KESH_RND_PATH}};
+    const patch::BoundPatch bound =
+        patch::bindPatch(patch::parsePatch(patchText, "asleep.json"), [&](const std::string& name) {
+            return std::make_shared<const patch::LoadedPlugin>(paths.at(name));
+        });
+    auto player = startPlayer(bound);
+    for (auto _ : state) {
+        if (player->runBlock({}, kBlockLength) == 0) {
+            // The patch has ended: the same patch again, started outside the measurement.
+            state.PauseTiming();
+            player->close();
+            player = startPlayer(bound);
+            state.ResumeTiming();
+        }
+    }
+    reportPerSample(state);
+    if (!player->close().front().asleepAtEnd) state.SkipWithError("the module did not sleep");
 }
 
 }  // namespace
 
 void registerTriggerBenchmarks() {
     benchmark::RegisterBenchmark("Kesh-Rnd/native", copyBlock);
-    benchmark::RegisterBenchmark("Kesh-Rnd/module", randomModuleBlock);
+    benchmark::RegisterBenchmark("Kesh-Rnd/module", randomModuleBlock, PinStatus::Streaming);
+    benchmark::RegisterBenchmark("Kesh-Rnd, until sleep/module", randomModuleBlock,
+                                 PinStatus::OneShot);
+    benchmark::RegisterBenchmark(
+        "Kesh-Rnd, asleep/module", sleepingModuleBlock,
+        sleepingPatch("Kesh-Rnd", R"({ "Gate": 0, "Level": 10, "Seed": 1234 })", "Output"));
     benchmark::RegisterBenchmark("Kesh Clock/native", copyBlock);
-    benchmark::RegisterBenchmark("Kesh Clock/module", clockModuleBlock);
+    benchmark::RegisterBenchmark("Kesh Clock/module", clockModuleBlock, 0.2f);
+    benchmark::RegisterBenchmark("Kesh Clock, Reset event every 64 samples/module",
+                                 clockResetBlock);
+    benchmark::RegisterBenchmark("Kesh Clock, until sleep/module", clockModuleBlock, 0.0f);
+    benchmark::RegisterBenchmark(
+        "Kesh Clock, asleep/module", sleepingModuleBlock,
+        sleepingPatch("Kesh Clock", R"({ "Freq": 0, "Cycles": 16 })", "Clock"));
+    benchmark::RegisterBenchmark(
+        "Dalt Quorval, asleep/module", sleepingModuleBlock,
+        sleepingPatch("Dalt Quorval", R"({ "a": 1, "b": 2, "c": 3, "d": 4 })", "Y"));
 }
 
 }  // namespace bench
