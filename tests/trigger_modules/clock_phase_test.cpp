@@ -3,7 +3,8 @@
 // divided), the outputs written before the wrap test, the period and the Impulse threshold taken
 // from the first sample of each process call, and a new period taking the cycle under way as it
 // stands. Periods are chosen where a float phase rounds:
-// fractions, just below powers of two, millions of samples, a few samples, negative, infinite;
+// fractions, just below powers of two, millions of samples, a few samples, negative, infinite,
+// not a number, and past the point where the phase stops growing;
 // calls have random lengths and Freq may change at every call.
 #include <gtest/gtest.h>
 
@@ -157,7 +158,27 @@ INSTANTIATE_TEST_SUITE_P(
                   0.8f,
                   1000000},
         PhaseCase{"NegativeFreq", 44100.0f, ClockMode::Hertz, {-0.3f, 0.05f}, 0.2f, 100000},
-        PhaseCase{"ZeroFreq", 44100.0f, ClockMode::Hertz, {0.0f}, 0.2f, 100000}),
+        PhaseCase{"ZeroFreq", 44100.0f, ClockMode::Hertz, {0.0f}, 0.2f, 100000},
+        // Past 16777216 samples the phase no longer grows: Clock falls at the half period and
+        // then stays low, the cycle never ending.
+        PhaseCase{"PhaseStopsGrowingBeforeTheCycleEnds",
+                  44100.0f,
+                  ClockMode::Hertz,
+                  {freqForPeriod(3.0e7)},
+                  0.2f,
+                  17000000},
+        PhaseCase{"NaNFreq",
+                  44100.0f,
+                  ClockMode::Hertz,
+                  {std::numeric_limits<float>::quiet_NaN()},
+                  0.2f,
+                  17000000},
+        PhaseCase{"NaNFreqBetweenOthers",
+                  44100.0f,
+                  ClockMode::Hertz,
+                  {std::numeric_limits<float>::quiet_NaN(), 0.05f, 0.3f},
+                  0.2f,
+                  300000}),
     CaseName());
 
 }  // namespace
