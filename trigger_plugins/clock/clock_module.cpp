@@ -180,6 +180,26 @@ void ClockModule::pinChanged(Pin*) {
     }
 }
 
+float ClockModule::periodFor(float freqSample) {
+    const float rate = sampleRate();
+    if (!periodKnown_ || std::bit_cast<uint32_t>(freqSample) != periodFreq_ ||
+        std::bit_cast<uint32_t>(rate) != periodRate_ || mode_ != periodMode_) {
+        // The 0.1 is the single-precision constant; the quotient and product are taken in
+        // double and stored as float.
+        float period = narrowToFloat(static_cast<double>(0.1f) / static_cast<double>(freqSample) *
+                                     static_cast<double>(rate));
+        if (mode_ == static_cast<int16_t>(ClockMode::BeatsPerMinute)) {
+            period = period * 60.0f;
+        }
+        periodFreq_ = std::bit_cast<uint32_t>(freqSample);
+        periodRate_ = std::bit_cast<uint32_t>(rate);
+        periodMode_ = mode_;
+        period_ = period;
+        periodKnown_ = true;
+    }
+    return period_;
+}
+
 void ClockModule::processSamples(int32_t start, int32_t count) {
     if (freq_ == nullptr || reset_ == nullptr || cycles_ == nullptr || clock_ == nullptr ||
         impulse_ == nullptr) {
@@ -190,13 +210,7 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
         return;
     }
 
-    // Once per call, from the samples at start. The 0.1 is the single-precision constant; the
-    // quotient and product are taken in double and stored as float.
-    float period = narrowToFloat(static_cast<double>(0.1f) / static_cast<double>(freq_[start]) *
-                                 static_cast<double>(sampleRate()));
-    if (mode_ == static_cast<int16_t>(ClockMode::BeatsPerMinute)) {
-        period = period * 60.0f;
-    }
+    const float period = periodFor(freq_[start]);
     const float halfPeriod = period * 0.5f;
     // Cycles in volts less one half, so that the count of cycles rounds to the nearest whole
     // number with halves going down. None above 0 leaves only the Impulse after a restart; an

@@ -38,6 +38,9 @@ class ClockModule : public ModuleBase {
 
   private:
     void restartCycle();
+    // Set-up, once per call: the period in samples for the Freq sample at the call's start, at
+    // the sample rate and in the mode now in force.
+    float periodFor(float freqSample);
 
     // Pin variables: the host stores each stream's buffer address here.
     float* freq_ = nullptr;
@@ -55,6 +58,13 @@ class ClockModule : public ModuleBase {
     // the last reset.
     float lastPeriod_ = 0.0f;
     bool periodInForce_ = false;
+    // The last period computed and what it was computed from: the division is the dearest step
+    // of the set-up, and Freq, the rate and Mode seldom change from one call to the next.
+    uint32_t periodFreq_ = 0;  // bits of the Freq sample
+    uint32_t periodRate_ = 0;  // bits of the sample rate
+    int16_t periodMode_ = 0;
+    float period_ = 0.0f;
+    bool periodKnown_ = false;
     int16_t mode_ = 0;                              // ClockMode, written by the framework
     module_common::SleepCountdown sleepCountdown_;  // while processUntilSleep runs
 };
