@@ -35,7 +35,7 @@ thread_local Instance* instanceBeingCreated = nullptr;
 thread_local Instance* instanceInCall = nullptr;
 
 Instance* findInstance(const void* record) {
-    if (instanceInCall != nullptr && instanceInCall->recordAddress() == record) {
+    if (instanceInCall != nullptr && instanceInCall->isAttachedTo(record)) {
         return instanceInCall;
     }
     {

@@ -126,6 +126,10 @@ class Instance {
     // The instance pointer stored in the record.
     virtual void* moduleInstance() const = 0;
 
+    // Whether `record` is the one attach() bound, without a virtual call: the protocol callback
+    // asks this for every call the module makes while audio runs.
+    bool isAttachedTo(const void* record) const { return record == attachedRecord_; }
+
     // The host's answer to one call of the module; used by the protocol callback.
     intptr_t answer(const HostCall& call);
 
