@@ -59,6 +59,14 @@ class StreamSource {
         stretches_.push_back(stretch(sample, value));
     }
 
+    // Whether any of its signals must be drawn block after block, whether or not anything
+    // reads them.
+    bool drawsInOrder() const {
+        return std::ranges::any_of(stretches_, [](const Stretch& stretch) {
+            return stretch.generator && stretch.generator->drawsInOrder();
+        });
+    }
+
     void fill(std::span<float> buffer, uint64_t blockStart, int32_t count) {
         int32_t position = 0;
         while (position < count) {
@@ -216,9 +224,10 @@ class RunningInstance {
                (!pending_.empty() && pending_.front().sample < blockEnd);
     }
 
-    void fillUnconnectedInputs(uint64_t blockStart, int32_t count) {
+    // `read` false: only the sources that must not skip a block are drawn.
+    void fillUnconnectedInputs(uint64_t blockStart, int32_t count, bool read) {
         for (size_t pin = 0; pin < sources_.size(); ++pin)
-            if (sources_[pin])
+            if (sources_[pin] && (read || sources_[pin]->drawsInOrder()))
                 sources_[pin]->fill(module_->buffer(int32_t(pin)), blockStart, count);
     }
 
@@ -453,7 +462,7 @@ class PatchRun {
   private:
     void runInstanceBlock(size_t index, uint64_t start, int32_t count) {
         RunningInstance& instance = *instances_[index];
-        if (instance.readsInputs(start + uint64_t(count))) copyInputs(index, start, count);
+        copyInputs(index, start, count, instance.readsInputs(start + uint64_t(count)));
         auto forward = forwarder(index, start);
         instance.runBlock(start, count, forward);
         for (size_t r = 0; r < patch_.record.size(); ++r) {
@@ -465,9 +474,11 @@ class PatchRun {
         }
     }
 
-    void copyInputs(size_t index, uint64_t start, int32_t count) {
+    // `read` false: the module sleeps through the block and nothing shows its inputs.
+    void copyInputs(size_t index, uint64_t start, int32_t count, bool read) {
         RunningInstance& instance = *instances_[index];
-        instance.fillUnconnectedInputs(start, count);
+        instance.fillUnconnectedInputs(start, count, read);
+        if (!read) return;
         for (const BoundConnection& connection : patch_.connections) {
             if (connection.to.instance != index) continue;
             std::span<float> source =

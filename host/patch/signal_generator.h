@@ -17,6 +17,8 @@ class SignalGenerator {
     // Writes samples firstSample .. firstSample + count - 1 of the signal. Noise is drawn in
     // order, so calls must follow each other without gaps.
     void fill(float* out, uint64_t firstSample, int32_t count);
+    // Noise: the samples depend on every sample drawn before, so none may be skipped.
+    bool drawsInOrder() const { return spec_.waveform == Waveform::Noise; }
 
   private:
     double volts(uint64_t sample);

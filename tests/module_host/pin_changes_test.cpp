@@ -110,5 +110,56 @@ TEST(StatusForwarding, DownstreamExpressionSleepsWhenItsInputStopsStreaming) {
     }
 }
 
+// Kesh-Rnd with a negative Level sleeps after its first block although Gate streams (an 8 Hz
+// square wave at 1000 Hz: rising every 125 samples from sample 0, high for 63 samples). Its
+// Output holds the first draw while it sleeps; a Level change at sample 437 wakes it, and Gate
+// then stands high after a low last sample (99), so it draws at once, and again at 500. With Seed
+// 1234 V the draws are 0.22552597522735596, 0.49071741104125977 and 0.2654155492782593. The
+// samples Gate gives a sleeping module are made only when something shows them or a change wakes
+// it in the block: recorded or not, the module sees the same Gate.
+struct SleepingInputCase {
+    const char* name;
+    const char* record;
+};
+
+class SleepingModule : public testing::TestWithParam<SleepingInputCase> {};
+
+TEST_P(SleepingModule, HoldsItsOutputAndWakesToItsInputs) {
+    ScratchFolder folder;
+    Render result = render(folder, std::string(R"({
+        "sampleRate": 1000, "blockSize": 100, "duration": 0.6,
+        "instances": { "rnd": { "plugin": "Kesh-Rnd", "pins": {
+            "Gate": { "signal": "square", "frequency": 8, "amplitude": 2.5, "offset": 2.5 },
+            "Level": -10, "Seed": 1234 } } },
+        "changes": [ { "at": 0.437, "pin": "rnd.Level", "value": 10 } ],
+        "record": )") + GetParam().record +
+                                       "}");
+    ASSERT_EQ(result.run.exitStatus, 0) << result.run.err;
+    const std::vector<float>& output = result.channels.at(0);
+    ASSERT_EQ(output.size(), 600u);
+    for (size_t i = 0; i < output.size(); ++i) {
+        const float expected = i < 437   ? -0.22552597522735596f
+                               : i < 500 ? 0.49071741104125977f
+                                         : 0.2654155492782593f;
+        ASSERT_EQ(output[i], expected) << "sample " << i;
+    }
+    InstanceFigures rnd = instanceFigures(result.run.out, "rnd");
+    EXPECT_EQ(rnd.processedSamples, "263") << result.run.out;
+    EXPECT_EQ(rnd.asleepAtEnd, "no") << result.run.out;
+    if (result.channels.size() > 1) {
+        const std::vector<float>& gate = result.channels.at(1);
+        for (size_t i = 0; i < gate.size(); ++i)
+            ASSERT_EQ(gate[i], i % 125 < 63 ? 0.5f : 0.0f) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, SleepingModule,
+                         testing::Values(SleepingInputCase{"GateRecorded",
+                                                           R"(["rnd.Output", "rnd.Gate"])"},
+                                         SleepingInputCase{"GateNotRecorded", R"(["rnd.Output"])"}),
+                         [](const testing::TestParamInfo<SleepingInputCase>& parameter) {
+                             return std::string(parameter.param.name);
+                         });
+
 }  // namespace
 }  // namespace module_host_test
