@@ -4,14 +4,6 @@
 
 namespace host {
 
-void CallLog::append(const HostCall& call) {
-    if (limit_ != 0 && calls_.size() >= limit_) {
-        ++dropped_;
-        return;
-    }
-    calls_.push_back(call);
-}
-
 void CallLog::clear() {
     calls_.clear();
 }

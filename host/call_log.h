@@ -24,8 +24,15 @@ struct HostCall {
 // it between calls (or after the driving thread has finished).
 class CallLog {
   public:
-    // Grows as needed, unless limitTo() chose a fixed room.
-    void append(const HostCall& call);
+    // Grows as needed, unless limitTo() chose a fixed room. Inline: a module makes its host
+    // calls while audio runs, several per pin change.
+    void append(const HostCall& call) {
+        if (limit_ != 0 && calls_.size() >= limit_) {
+            ++dropped_;
+            return;
+        }
+        calls_.push_back(call);
+    }
     void clear();
 
     // Copies, so the caller may keep them while the instance goes on running.

@@ -61,11 +61,7 @@ class StreamSource {
 
     // Whether any of its signals must be drawn block after block, whether or not anything
     // reads them.
-    bool drawsInOrder() const {
-        return std::ranges::any_of(stretches_, [](const Stretch& stretch) {
-            return stretch.generator && stretch.generator->drawsInOrder();
-        });
-    }
+    bool drawsInOrder() const { return drawsInOrder_; }
 
     void fill(std::span<float> buffer, uint64_t blockStart, int32_t count) {
         int32_t position = 0;
@@ -91,9 +87,10 @@ class StreamSource {
 
     Stretch stretch(uint64_t from, const InputValue& value) {
         Stretch made{from, 0.0f, nullptr};
-        if (const auto* generator = std::get_if<GeneratorSpec>(&value))
+        if (const auto* generator = std::get_if<GeneratorSpec>(&value)) {
             made.generator = std::make_unique<SignalGenerator>(*generator, sampleRate_, "");
-        else if (const auto* volts = std::get_if<StreamVolts>(&value))
+            drawsInOrder_ = drawsInOrder_ || made.generator->drawsInOrder();
+        } else if (const auto* volts = std::get_if<StreamVolts>(&value))
             made.constant = streamValue(volts->volts);
         return made;
     }
@@ -107,6 +104,7 @@ class StreamSource {
     }
 
     double sampleRate_;
+    bool drawsInOrder_ = false;
     std::vector<Stretch> stretches_;  // by sample
     size_t current_ = 0;
 };
@@ -158,7 +156,11 @@ class RunningInstance {
         for (const PinDescription& pin : description().pins) {
             if (!pin.isInput() || bound_.connected[size_t(pin.index)]) continue;
             const InputValue& value = bound_.initialValues[size_t(pin.index)];
-            if (pin.isStream()) sources_[size_t(pin.index)].emplace(value, patch.sampleRate);
+            if (pin.isStream()) {
+                sources_[size_t(pin.index)].emplace(value, patch.sampleRate);
+                sourcesDrawInOrder_ =
+                    sourcesDrawInOrder_ || sources_[size_t(pin.index)]->drawsInOrder();
+            }
             if (pin.dataType == PinDataType::Text)
                 module_->reserveText(pin.index, longest[size_t(pin.index)]);
             writeVariable(pin.index, value);
@@ -209,8 +211,11 @@ class RunningInstance {
 
     void scheduleChange(const BoundChange& change) {
         const PinDescription& pin = description().pins[size_t(change.pin.pin)];
-        if (pin.isStream())
+        if (pin.isStream()) {
             sources_[size_t(pin.index)]->scheduleChange(change.sample, change.value);
+            sourcesDrawInOrder_ =
+                sourcesDrawInOrder_ || sources_[size_t(pin.index)]->drawsInOrder();
+        }
         schedule({change.sample, pin.index, statusFor(change.value), &change.value});
     }
 
@@ -226,6 +231,7 @@ class RunningInstance {
 
     // `read` false: only the sources that must not skip a block are drawn.
     void fillUnconnectedInputs(uint64_t blockStart, int32_t count, bool read) {
+        if (!read && !sourcesDrawInOrder_) return;
         for (size_t pin = 0; pin < sources_.size(); ++pin)
             if (sources_[pin] && (read || sources_[pin]->drawsInOrder()))
                 sources_[pin]->fill(module_->buffer(int32_t(pin)), blockStart, count);
@@ -374,6 +380,7 @@ class RunningInstance {
     uint64_t droppedStatuses_ = 0;
     InstanceReport report_;
     std::vector<std::optional<StreamSource>> sources_;
+    bool sourcesDrawInOrder_ = false;  // some source is noise
     std::vector<PendingEvent> pending_;
     std::vector<PendingEvent> due_;      // kept from block to block, so that a block allocates none
     std::vector<host::HostCall> calls_;  // the same for the module's host calls

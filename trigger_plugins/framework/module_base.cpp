@@ -156,13 +156,6 @@ intptr_t ModuleBase::callHost(host_protocol::HostOpcode opcode, int32_t index, i
     return module_common::callHost(hostCallback_, &record_, opcode, index, value, data, opt);
 }
 
-Pin* ModuleBase::getPin(int32_t index) {
-    if (index < 0 || index >= pinCount_) {
-        return nullptr;
-    }
-    return &pins_[index];
-}
-
 bool ModuleBase::readPinProperties(int32_t index, PinProperties* props) {
     std::memset(props, 0, sizeof *props);
     return getPinProperties(index, props);

@@ -77,7 +77,7 @@ class ModuleBase {
     bool hasHostCallback() const { return hostCallback_ != nullptr; }
 
     // The Pin at `index`, or null when the index lies outside the pin table.
-    Pin* getPin(int32_t index);
+    Pin* getPin(int32_t index) { return index >= 0 && index < pinCount_ ? &pins_[index] : nullptr; }
     int32_t pinCount() const { return pinCount_; }
 
     // The position of the next sample to process; during handleEvent, the event's position.
