@@ -38,10 +38,10 @@ inline int32_t writeHeldRun(const float* gate, const float* plant, const float* 
     const __m128 heldValues = _mm_set1_ps(held);
     int32_t i = from;
     for (; end - i >= 8; i += 8) {
-        _mm_storeu_ps(output + i, _mm_mul_ps(heldValues, _mm_loadu_ps(level + i)));
-        _mm_storeu_ps(output + i + 4, _mm_mul_ps(heldValues, _mm_loadu_ps(level + i + 4)));
         const uint32_t gateHigh = highBits(gate + i) | highBits(gate + i + 4) << 4;
         const uint32_t plantHigh = highBits(plant + i) | highBits(plant + i + 4) << 4;
+        _mm_storeu_ps(output + i, _mm_mul_ps(heldValues, _mm_loadu_ps(level + i)));
+        _mm_storeu_ps(output + i + 4, _mm_mul_ps(heldValues, _mm_loadu_ps(level + i + 4)));
         const uint32_t rises =
             risingBits(gateHigh, gateWasHigh) | risingBits(plantHigh, plantWasHigh);
         if (rises != 0) return i + std::countr_zero(rises);
