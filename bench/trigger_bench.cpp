@@ -10,8 +10,9 @@
 //                     sleep: processUntilSleep, asking the host for sleep after every block
 //                     (the host here keeps calling it)
 //   <module>, asleep/module
-//                     what the patch engine spends on a module that sleeps: a patch of that one
-//                     module, every input constant, driven block by block as live play does
+//                     what the patch engine spends on a module that sleeps, per sample: a patch
+//                     of 64 instances of the module, every input constant, driven block by
+//                     block as live play does; its time per sample divided among them
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -133,13 +134,23 @@ void clockResetBlock(benchmark::State& state) {
     });
 }
 
-// A patch of one instance whose inputs keep their constant values, so that it sleeps from its
+// The instances of a sleeping patch: what the engine spends on the patch as a whole (a few
+// nanoseconds a block) is shared among them, and each one's own share is what a sleeping module
+// costs.
+constexpr int32_t kSleepingInstances = 64;
+
+// A patch of instances whose inputs keep their constant values, so that they sleep from their
 // second block on; it runs for as long as a patch may (about 25 minutes).
 std::string sleepingPatch(const std::string& plugin, const std::string& pins,
                           const std::string& recorded) {
+    std::string instances;
+    for (int32_t i = 0; i < kSleepingInstances; ++i) {
+        instances += (i == 0 ? "\"m" : ", \"m") + std::to_string(i) + R"(": { "plugin": ")" +
+                     plugin + R"(", "pins": )" + pins + " }";
+    }
     return R"({ "sampleRate": 44100, "blockSize": )" + std::to_string(kBlockLength) +
-           R"(, "duration": 1500, "instances": { "m": { "plugin": ")" + plugin + R"(", "pins": )" +
-           pins + R"( } }, "record": ["m.)" + recorded + R"("] })";
+           R"(, "duration": 1500, "instances": { )" + instances + R"( }, "record": ["m0.)" +
+           recorded + R"("] })";
 }
 
 // Opened, and run until the module has asked for sleep after the block that follows its pin
@@ -169,8 +180,10 @@ void sleepingModuleBlock(benchmark::State& state, const std::string& patchText) 
             state.ResumeTiming();
         }
     }
-    reportPerSample(state);
-    if (!player->close().front().asleepAtEnd) state.SkipWithError("the module did not sleep");
+    reportPerSample(state, int64_t{kBlockLength} * kSleepingInstances);
+    for (const patch::InstanceReport& report : player->close()) {
+        if (!report.asleepAtEnd) state.SkipWithError("a module did not sleep");
+    }
 }
 
 }  // namespace

@@ -229,6 +229,15 @@ class RunningInstance {
                (!pending_.empty() && pending_.front().sample < blockEnd);
     }
 
+    // Whether the block to `blockEnd` asks nothing of this instance: it sleeps with its outputs
+    // held, no change wakes it in the block, and no input has to be made.
+    bool sleepsThrough(uint64_t blockEnd) const {
+        return holding_ && !sourcesDrawInOrder_ && !readsInputs(blockEnd);
+    }
+
+    // The block for an instance that sleepsThrough it: only the host's clock moves on.
+    void skipBlock(uint64_t blockEnd) { module_->setSamplePosition(uint32_t(blockEnd)); }
+
     // `read` false: only the sources that must not skip a block are drawn.
     void fillUnconnectedInputs(uint64_t blockStart, int32_t count, bool read) {
         if (!read && !sourcesDrawInOrder_) return;
@@ -469,9 +478,14 @@ class PatchRun {
   private:
     void runInstanceBlock(size_t index, uint64_t start, int32_t count) {
         RunningInstance& instance = *instances_[index];
-        copyInputs(index, start, count, instance.readsInputs(start + uint64_t(count)));
-        auto forward = forwarder(index, start);
-        instance.runBlock(start, count, forward);
+        const uint64_t end = start + uint64_t(count);
+        if (instance.sleepsThrough(end)) {
+            instance.skipBlock(end);
+        } else {
+            copyInputs(index, start, count, instance.readsInputs(end));
+            auto forward = forwarder(index, start);
+            instance.runBlock(start, count, forward);
+        }
         for (size_t r = 0; r < patch_.record.size(); ++r) {
             const BoundPin& pin = patch_.record[r].pin;
             if (pin.instance != index || result_.recording.pins[r].samples.empty()) continue;
