@@ -1,20 +1,21 @@
 // Cost per sample of Kesh-Rnd and Kesh Clock through their real exports as the host runs them,
-// beside a loop that copies one buffer to another:
+// beside a loop that copies one buffer to another; and what sleep costs, Dalt Quorval's too:
 //   <module>/native   the copy loop
 //   <module>/module   the plug-in as shipped, streaming
 //   Kesh Clock, Reset event every 64 samples/module
 //                     the streaming clock with a Reset rise queued by the host every 64 samples:
 //                     four pin changes, each with its status reports, in every block
 //   <module>, until sleep/module
-//                     the inputs of <module>/module, but with the statuses that let the module
-//                     sleep: processUntilSleep, asking the host for sleep after every block
-//                     (the host here keeps calling it)
+//                     the inputs of <module>/module (Dalt Quorval: of E0/module), but with the
+//                     statuses that let the module sleep: processUntilSleep, asking the host for
+//                     sleep after every block (the host here keeps calling it)
 //   <module>, asleep/module
 //                     what the patch engine spends on a module that sleeps, per sample: a patch
 //                     of 64 instances of the module, every input constant, driven block by
 //                     block as live play does; its time per sample divided among them
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -134,6 +135,34 @@ void clockResetBlock(benchmark::State& state) {
     });
 }
 
+// Dalt Quorval on the text of E0 with the inputs of E0 (changing at every sample), but with
+// every input reported OneShot: processUntilSleep, evaluating the same samples as E0/module and
+// asking for sleep after every block.
+void expressionUntilSleepBlock(benchmark::State& state) {
+    constexpr int32_t kFunctionPin = 0;
+    constexpr int32_t kFirstInputPin = 2;
+    constexpr int32_t kOutputPin = 6;
+    auto instance = daltQuorval().create(host::InstanceOptions{.bufferCapacity = kBlockLength});
+    instance->setSampleRate(kSampleRate);
+    instance->setBlockSize(kBlockLength);
+    instance->open();
+    instance->writeText(kFunctionPin, "y = a + b + c + d");
+    for (int32_t input = 0; input < 4; ++input) {
+        const std::vector<float>& samples = inputBlocks().inputs[input];
+        std::ranges::copy(samples, instance->buffer(kFirstInputPin + input).begin());
+        instance->sendStatus(kFirstInputPin + input, PinStatus::OneShot);
+    }
+    float* const output = instance->buffer(kOutputPin).data();
+    instance->process(0, kBlockLength);
+    for (auto _ : state) {
+        instance->process(0, kBlockLength);
+        instance->calls().clear();
+        benchmark::DoNotOptimize(output);
+        benchmark::ClobberMemory();
+    }
+    reportPerSample(state);
+}
+
 // The instances of a sleeping patch: what the engine spends on the patch as a whole (a few
 // nanoseconds a block) is shared among them, and each one's own share is what a sleeping module
 // costs.
@@ -204,6 +233,7 @@ void registerTriggerBenchmarks() {
     benchmark::RegisterBenchmark(
         "Kesh Clock, asleep/module", sleepingModuleBlock,
         sleepingPatch("Kesh Clock", R"({ "Freq": 0, "Cycles": 16 })", "Clock"));
+    benchmark::RegisterBenchmark("Dalt Quorval, until sleep/module", expressionUntilSleepBlock);
     benchmark::RegisterBenchmark(
         "Dalt Quorval, asleep/module", sleepingModuleBlock,
         sleepingPatch("Dalt Quorval", R"({ "a": 1, "b": 2, "c": 3, "d": 4 })", "Y"));
