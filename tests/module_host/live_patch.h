@@ -1,7 +1,8 @@
 // The patch the live tests play: three modules, a signal generator and timed changes of every kind
 // away from block edges (a level, a number, a choice, a Function text longer than the first and
-// one shorter). The expression's output is not 0 at sample 0, so that the first sample of the
-// patch can be found in a capture. 48 kHz in 256-sample blocks, as the tests' JACK server runs.
+// one shorter); and a fourth module that sleeps, is woken inside a block and sleeps again. The
+// expression's output is not 0 at sample 0, so that the first sample of the patch can be found in a
+// capture. 48 kHz in 256-sample blocks, as the tests' JACK server runs.
 #pragma once
 
 namespace module_host_test {
@@ -11,6 +12,7 @@ inline const char* const kLivePatch = R"json({
     "instances": {
         "clk": { "plugin": "Kesh Clock", "pins": { "Freq": 40, "Cycles": 3, "Mode": "Hz" } },
         "rnd": { "plugin": "Kesh-Rnd", "pins": { "Level": 2, "Seed": 77 } },
+        "idle": { "plugin": "Kesh-Rnd", "pins": { "Level": 2, "Seed": 5 } },
         "expr": { "plugin": "Dalt Quorval", "pins": {
             "Function": "y = a + sin(b * 3) + 1",
             "b": { "signal": "sine", "frequency": 110, "amplitude": 2 } } }
@@ -22,6 +24,7 @@ inline const char* const kLivePatch = R"json({
     "changes": [
         { "at": 0.1001, "pin": "clk.Reset", "value": 5 },
         { "at": 0.11, "pin": "clk.Reset", "value": 0 },
+        { "at": 0.2207, "pin": "idle.Plant", "value": 5 },
         { "at": 0.2503, "pin": "clk.Freq", "value": 55 },
         { "at": 0.3001, "pin": "clk.Mode", "value": "BPM" },
         { "at": 0.3337, "pin": "expr.Function",
