@@ -7,8 +7,10 @@
 //                     four pin changes, each with its status reports, in every block
 //   <module>, until sleep/module
 //                     the inputs of <module>/module (Dalt Quorval: of E0/module), but with the
-//                     statuses that let the module sleep: processUntilSleep, asking the host for
-//                     sleep after every block (the host here keeps calling it)
+//                     statuses that let the module sleep: processUntilSleep counting its blocks
+//                     down. The host announces a block size no countdown runs out of, so every
+//                     block measured is one before the sleep request, a single host call
+//                     per sleep
 //   <module>, asleep/module
 //                     what the patch engine spends on a module that sleeps, per sample: a patch
 //                     of 64 instances of the module, every input constant, driven block by
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <span>
@@ -61,11 +64,14 @@ void copyBlock(benchmark::State& state) {
     reportPerSample(state);
 }
 
+// The block size a host announces when the until-sleep rows measure the countdown's blocks.
+constexpr int32_t kEndlessBlockSize = std::numeric_limits<int32_t>::max();
+
 std::unique_ptr<host::SingleExportInstance> openTriggerModule(
-    const host::SingleExportPlugin& plugin) {
+    const host::SingleExportPlugin& plugin, int32_t announcedBlockSize = kBlockLength) {
     auto instance = plugin.create(host::InstanceOptions{.bufferCapacity = kBlockLength});
     instance->setSampleRate(kSampleRate);
-    instance->setBlockSize(kBlockLength);
+    instance->setBlockSize(announcedBlockSize);
     instance->open();
     return instance;
 }
@@ -96,7 +102,8 @@ void runTriggerModule(benchmark::State& state, host::SingleExportInstance& insta
 // Gate a 1 kHz square wave (0 V / 5 V), Level streaming; with Gate reported OneShot instead of
 // Streaming, the module sleeps.
 void randomModuleBlock(benchmark::State& state, PinStatus gateStatus) {
-    const auto instance = openTriggerModule(keshRnd());
+    const auto instance = openTriggerModule(
+        keshRnd(), gateStatus == PinStatus::Streaming ? kBlockLength : kEndlessBlockSize);
     const std::span<float> gate = instance->buffer(kGatePin);
     const std::span<float> level = instance->buffer(kLevelPin);
     const double samplesPerCycle = kSampleRate / 1000.0;
@@ -111,7 +118,8 @@ void randomModuleBlock(benchmark::State& state, PinStatus gateStatus) {
 
 // Freq streaming at 2 Hz (0.2, that is 2 V); Freq 0 lets the clock sleep.
 void clockModuleBlock(benchmark::State& state, float frequency) {
-    const auto instance = openTriggerModule(keshClock());
+    const auto instance =
+        openTriggerModule(keshClock(), frequency > 0.0f ? kBlockLength : kEndlessBlockSize);
     instance->fill(kFrequencyPin, frequency);
     instance->sendStatus(kFrequencyPin,
                          frequency > 0.0f ? PinStatus::Streaming : PinStatus::OneShot);
@@ -137,14 +145,14 @@ void clockResetBlock(benchmark::State& state) {
 
 // Dalt Quorval on the text of E0 with the inputs of E0 (changing at every sample), but with
 // every input reported OneShot: processUntilSleep, evaluating the same samples as E0/module and
-// asking for sleep after every block.
+// counting down a block size that does not run out.
 void expressionUntilSleepBlock(benchmark::State& state) {
     constexpr int32_t kFunctionPin = 0;
     constexpr int32_t kFirstInputPin = 2;
     constexpr int32_t kOutputPin = 6;
     auto instance = daltQuorval().create(host::InstanceOptions{.bufferCapacity = kBlockLength});
     instance->setSampleRate(kSampleRate);
-    instance->setBlockSize(kBlockLength);
+    instance->setBlockSize(kEndlessBlockSize);
     instance->open();
     instance->writeText(kFunctionPin, "y = a + b + c + d");
     for (int32_t input = 0; input < 4; ++input) {
