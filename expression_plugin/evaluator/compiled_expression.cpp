@@ -1,13 +1,8 @@
 #include "expression_plugin/evaluator/compiled_expression.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
-#include "expression_plugin/evaluator/function_table.h"
-#include "expression_plugin/evaluator/operations.h"
 #include "expression_plugin/evaluator/program_compiler.h"
 
 namespace expression {
@@ -28,6 +23,8 @@ bool sameWorkingText(const char* kept, const char* text) {
 }
 
 }  // namespace
+
+CompiledExpression::CompiledExpression() : kernels_(&batchKernels(chosenInstructionSet())) {}
 
 bool CompiledExpression::prepare(const char* text) {
     if (text == nullptr) {
@@ -64,17 +61,18 @@ bool CompiledExpression::evaluate(const StepInputs& inputs, double& result) {
 }
 
 bool CompiledExpression::evaluateColumn(int32_t step, double& result) {
-    latestExit_ = run(step, step + 1);
+    latestExit_ = run(step, step + 1, nullptr, 0.0);
     const ProgramInstruction& exit = program_.instructions[latestExit_];
     result = column(exit.target)[step];
     return exit.opcode == ProgramOpcode::Finish && program_.finalRecord.code == EvalErrorCode::None;
 }
 
 const double* CompiledExpression::evaluateSamples(const float* const (&samples)[kProgramInputCount],
-                                                  float scale, int32_t count) {
+                                                  float scale, int32_t count, float* output,
+                                                  double outputFactor) {
     for (int32_t i = 0; i < kProgramInputCount; ++i) samples_[i] = samples[i];
     scale_ = scale;
-    const int32_t exit = run(0, count);
+    const int32_t exit = run(0, count, output, outputFactor);
     for (int32_t i = 0; i < kProgramInputCount; ++i) samples_[i] = nullptr;
     // The input columns are filled only now, and only where something reads them afterwards:
     // the steps one at a time, or a result that is an input.
@@ -95,7 +93,7 @@ const double* CompiledExpression::evaluateSamples(const float* const (&samples)[
 }
 
 const double* CompiledExpression::evaluateColumns(int32_t count) {
-    const int32_t exit = run(0, count);
+    const int32_t exit = run(0, count, nullptr, 0.0);
     if (exit == kBatchAbandoned) {
         return nullptr;
     }
@@ -127,131 +125,11 @@ int32_t CompiledExpression::stopPosition() const {
     return exit.opcode == ProgramOpcode::Finish ? program_.finalStop : exit.stop;
 }
 
-namespace {
-
-// Where an instruction reads its operands from: a register's column, or, while a batch runs
-// on scaled samples, an input's samples scaled in single precision and widened. `pair` reads
-// steps k and k + 1 at once (all three targets have SSE2).
-struct RegisterColumn {
-    const double* values;
-    double operator()(int32_t k) const { return values[k]; }
-    __m128d pair(int32_t k) const { return _mm_loadu_pd(values + k); }
-};
-struct ScaledSamples {
-    const float* samples;
-    float scale;
-    double operator()(int32_t k) const { return samples[k] * scale; }
-    __m128d pair(int32_t k) const {
-        const __m128 two =
-            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + k)));
-        return _mm_cvtps_pd(_mm_mul_ps(two, _mm_set1_ps(scale)));
-    }
-};
-
-}  // namespace
-
-// Calls `loop` with the two operand readers of `instruction`.
-template <class Loop>
-void CompiledExpression::withOperands(const ProgramInstruction& instruction, Loop loop) const {
-    const auto registerColumn = [this](uint8_t reg) { return RegisterColumn{column(reg)}; };
-    const auto scaled = [this](uint8_t reg) { return ScaledSamples{samples_[reg], scale_}; };
-    const bool leftScaled = samples_[0] != nullptr && instruction.left < kProgramInputCount;
-    const bool rightScaled = samples_[0] != nullptr && instruction.right < kProgramInputCount;
-    if (leftScaled && rightScaled) {
-        loop(scaled(instruction.left), scaled(instruction.right));
-    } else if (leftScaled) {
-        loop(scaled(instruction.left), registerColumn(instruction.right));
-    } else if (rightScaled) {
-        loop(registerColumn(instruction.left), scaled(instruction.right));
-    } else {
-        loop(registerColumn(instruction.left), registerColumn(instruction.right));
-    }
-}
-
-// Each instruction runs over the whole batch before the next one starts, so the dispatch is paid
-// once per batch and the loops are plain array arithmetic. Every operation is the evaluator's own.
-int32_t CompiledExpression::run(int32_t first, int32_t last) {
-    for (const ProgramInstruction* instruction = program_.instructions;; ++instruction) {
-        double* const target = column(instruction->target);
-        const auto apply = [&](auto operation) {
-            withOperands(*instruction, [&](auto left, auto right) {
-                for (int32_t k = first; k < last; ++k) target[k] = operation(left(k), right(k));
-            });
-        };
-        // Sums and products take the left of two not-a-numbers, which costs a compare and a
-        // blend per step. The plain operation, which a compiler may commute, gives the same bits
-        // wherever the left operand is a number, so it runs two steps at a time, and a batch
-        // with a left not-a-number is done again by the rule.
-        const auto applyLeftWins = [&](auto operation, auto pairOperation) {
-            withOperands(*instruction, [&](auto left, auto right) {
-                int32_t k = first;
-                __m128d leftNotANumber = _mm_setzero_pd();
-                for (; k + 2 <= last; k += 2) {
-                    const __m128d leftPair = left.pair(k);
-                    leftNotANumber = _mm_or_pd(leftNotANumber, _mm_cmpunord_pd(leftPair, leftPair));
-                    _mm_storeu_pd(target + k, pairOperation(leftPair, right.pair(k)));
-                }
-                if (_mm_movemask_pd(leftNotANumber) != 0) k = first;
-                for (; k < last; ++k) target[k] = operation(left(k), right(k));
-            });
-        };
-        switch (instruction->opcode) {
-            case ProgramOpcode::Add:
-                applyLeftWins([](double left, double right) { return add(left, right); },
-                              [](auto left, auto right) { return _mm_add_pd(left, right); });
-                break;
-            case ProgramOpcode::Subtract:
-                apply([](double left, double right) { return subtract(left, right); });
-                break;
-            case ProgramOpcode::Multiply:
-                applyLeftWins([](double left, double right) { return multiply(left, right); },
-                              [](auto left, auto right) { return _mm_mul_pd(left, right); });
-                break;
-            case ProgramOpcode::Divide:
-                apply([](double left, double right) { return divide(left, right); });
-                break;
-            case ProgramOpcode::Modulo:
-                apply([](double left, double right) { return modulo(left, right); });
-                break;
-            case ProgramOpcode::Power:
-                apply([](double left, double right) { return power(left, right); });
-                break;
-            case ProgramOpcode::Negate:
-                apply([](double operand, double) { return negate(operand); });
-                break;
-            case ProgramOpcode::Call:
-                switch (instruction->kernel) {
-                    case CallKernel::Absolute:
-                        apply([](double argument, double) { return std::fabs(argument); });
-                        break;
-                    case CallKernel::SquareRoot:
-                        apply([](double argument, double) { return std::sqrt(argument); });
-                        break;
-                    case CallKernel::TableEntry:
-                        apply([function = kFunctionTable[instruction->function].function](
-                                  double left, double right) {
-                            const double arguments[2] = {left, right};
-                            return function(arguments);
-                        });
-                        break;
-                }
-                break;
-            case ProgramOpcode::CheckDivisor: {
-                bool zero = false;
-                withOperands(*instruction, [&](auto divisor, auto) {
-                    for (int32_t k = first; k < last; ++k) zero |= isZeroDivisor(divisor(k));
-                });
-                if (zero) {
-                    return last - first == 1
-                               ? static_cast<int32_t>(instruction - program_.instructions)
-                               : kBatchAbandoned;
-                }
-                break;
-            }
-            case ProgramOpcode::Finish:
-                return static_cast<int32_t>(instruction - program_.instructions);
-        }
-    }
+// Every batch and every single step runs through the kernels of the instance's instruction set.
+int32_t CompiledExpression::run(int32_t first, int32_t last, float* output, double outputFactor) {
+    BatchFrame frame{&program_, registers_, columnCount_, {}, scale_, output, outputFactor};
+    for (int32_t i = 0; i < kProgramInputCount; ++i) frame.samples[i] = samples_[i];
+    return kernels_->run(frame, first, last);
 }
 
 }  // namespace expression

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "expression_plugin/evaluator/batch_kernels.h"
 #include "expression_plugin/evaluator/eval_error.h"
 #include "expression_plugin/evaluator/expression_program.h"
 #include "expression_plugin/evaluator/token_scanner.h"
@@ -26,7 +27,8 @@ class CompiledExpression {
     static constexpr int32_t kMaximumBatch = 128;
     static constexpr int32_t kRegisterFileSize = 1024;
 
-    CompiledExpression() = default;
+    // Runs its batches with the kernels of chosenInstructionSet().
+    CompiledExpression();
     CompiledExpression(const CompiledExpression&) = delete;
     CompiledExpression& operator=(const CompiledExpression&) = delete;
 
@@ -40,6 +42,9 @@ class CompiledExpression {
     bool replacedText() const { return replaced_; }
     // Steps one batch of this text holds.
     int32_t batchSize() const { return columnCount_; }
+    // The loops this instance runs its batches with, for callers that test a batch's samples
+    // with the same instruction set.
+    const BatchKernels& kernels() const { return *kernels_; }
 
     // One evaluation step. `result` receives the running value the step ends with; true when
     // the evaluation completed, false when it met an error (latestError() tells which).
@@ -54,9 +59,10 @@ class CompiledExpression {
     const double* evaluateColumns(int32_t count);
     // The same for a batch whose inputs are single-precision samples: the input of step k is
     // samples[input][k] × scale in single precision, widened. Null as above, and the input
-    // columns then hold the steps' inputs for evaluateColumn.
+    // columns then hold the steps' inputs for evaluateColumn. Otherwise `output[k]` (count
+    // floats) also gets result k × outputFactor in double precision, narrowed, in the same run.
     const double* evaluateSamples(const float* const (&samples)[kProgramInputCount], float scale,
-                                  int32_t count);
+                                  int32_t count, float* output, double outputFactor);
     // Evaluation step `column` of the batch, as evaluate does it.
     bool evaluateColumn(int32_t column, double& result);
 
@@ -69,17 +75,14 @@ class CompiledExpression {
     int32_t unclosedCallPosition() const { return program_.unclosedCall; }
 
   private:
-    static constexpr int32_t kBatchAbandoned = -1;
     static constexpr int32_t kNoStep = -1;
 
     double* column(int32_t reg) { return registers_ + reg * columnCount_; }
     const double* column(int32_t reg) const { return registers_ + reg * columnCount_; }
-    // Runs the program over columns [first, last) and answers the index of the instruction
-    // they end at; with more than one column, batchAbandoned when a divisor check fails in any.
-    int32_t run(int32_t first, int32_t last);
-    template <class Loop>
-    void withOperands(const ProgramInstruction& instruction, Loop loop) const;
+    // Runs the program over columns [first, last): BatchKernels::run, with `output` as there.
+    int32_t run(int32_t first, int32_t last, float* output, double outputFactor);
 
+    const BatchKernels* kernels_;
     ExpressionProgram program_;
     char compiledText_[kWorkingTextSize] = {};
     bool compiled_ = false;

@@ -38,6 +38,8 @@ enum class CallKernel : uint8_t {
     TableEntry = 0,
     Absolute = 1,    // "abs": std::fabs
     SquareRoot = 2,  // "sqrt": std::sqrt
+    Floor = 3,       // "floor": rounding down, where the instruction set has it
+    Ceiling = 4,     // "ceil": rounding up, likewise
 };
 
 struct ProgramInstruction {

@@ -61,10 +61,13 @@ double fold(ProgramOpcode opcode, double left, double right) {
     }
 }
 
-// The functions whose table entry is exactly one standard operation on its argument.
+// The functions whose table entry is exactly one standard operation on its argument, or gives
+// exactly what a rounding instruction gives.
 CallKernel callKernel(const char* name) {
     if (std::strcmp(name, "abs") == 0) return CallKernel::Absolute;
     if (std::strcmp(name, "sqrt") == 0) return CallKernel::SquareRoot;
+    if (std::strcmp(name, "floor") == 0) return CallKernel::Floor;
+    if (std::strcmp(name, "ceil") == 0) return CallKernel::Ceiling;
     return CallKernel::TableEntry;
 }
 

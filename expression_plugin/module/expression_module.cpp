@@ -101,18 +101,6 @@ float outputValue(double volts) {
     return static_cast<float>(volts * static_cast<double>(kUnitsPerVolt));
 }
 
-// Whether one input alone counts as changed at each of `count` positions against its
-// predecessor (the first against `kept`). One pass without early exits, so that it runs as
-// vector code.
-bool inputChangedThroughout(const float* samples, int32_t count, float kept) {
-    int32_t unchanged = changedFrom(kept, samples[0] * kVoltsPerUnit) ? 0 : 1;
-    for (int32_t k = 1; k < count; ++k) {
-        unchanged +=
-            changedFrom(samples[k - 1] * kVoltsPerUnit, samples[k] * kVoltsPerUnit) ? 0 : 1;
-    }
-    return unchanged == 0;
-}
-
 float keptInput(const InputVolts& kept, int32_t input) {
     const float values[4] = {kept.a, kept.b, kept.c, kept.d};
     return values[input];
@@ -123,14 +111,14 @@ float keptInput(const InputVolts& kept, int32_t input) {
 // the inputs of the last one in volts. False, with `kept` unchanged, when some position keeps
 // the held value. An input that streams a changing signal changes at every position by itself,
 // so `leadingInput` is tried alone first, which settles the usual case at a quarter of the
-// cost; when it does not, the next input leads in the next batch.
-bool changedThroughout(const float* const (&samples)[4], int32_t count, InputVolts& kept,
-                       int32_t& leadingInput) {
+// cost, in the kernels' vector code; when it does not, the next input leads in the next batch.
+bool changedThroughout(const expression::BatchKernels& kernels, const float* const (&samples)[4],
+                       int32_t count, InputVolts& kept, int32_t& leadingInput) {
     const auto voltsAt = [&samples](int32_t k) {
         return toVolts({samples[0][k], samples[1][k], samples[2][k], samples[3][k]});
     };
-    bool changed =
-        inputChangedThroughout(samples[leadingInput], count, keptInput(kept, leadingInput));
+    bool changed = kernels.changesAtEveryStep(samples[leadingInput], count,
+                                              keptInput(kept, leadingInput), kVoltsPerUnit);
     if (!changed) {
         leadingInput = (leadingInput + 1) % 4;
         int32_t unchanged = inputsChanged(kept, voltsAt(0)) ? 0 : 1;
@@ -222,7 +210,7 @@ void ExpressionModule::processSamples(int32_t start, int32_t count) noexcept {
         if (batches && !due) {
             const int32_t at = start + i;
             const float* const samples[4] = {inA_ + at, inB_ + at, inC_ + at, inD_ + at};
-            if (changedThroughout(samples, run, kept, leadingInput_)) {
+            if (changedThroughout(compiled_.kernels(), samples, run, kept, leadingInput_)) {
                 evaluateSamples(samples, run, outY_ + at);
                 output = outputValue(result_);
                 i += run;
@@ -278,8 +266,9 @@ double ExpressionModule::evaluate(const InputVolts& volts) {
 }
 
 void ExpressionModule::evaluateSamples(const float* const (&samples)[4], int32_t count, float* y) {
-    if (const double* results = compiled_.evaluateSamples(samples, kVoltsPerUnit, count)) {
-        for (int32_t k = 0; k < count; ++k) y[k] = outputValue(results[k]);
+    // The outputs are written in the same run, as outputValue gives them.
+    if (const double* results = compiled_.evaluateSamples(samples, kVoltsPerUnit, count, y,
+                                                          static_cast<double>(kUnitsPerVolt))) {
         result_ = results[count - 1];
         return;
     }

@@ -1,0 +1,241 @@
+// The batch loops, written once over a lane type and compiled once per instruction set. The file
+// that includes this defines, in an unnamed namespace, `Wide`: kWidth steps per operation with
+// the operations of `One` below, and kSampleWidth samples per sampleChanges. It includes this
+// inside the same unnamed namespace, so nothing compiled here can be taken by the linker for
+// another set's build; for the same reason only intrinsics and the portable math library's C
+// functions are called here, no inline function of a shared header. The steps left over after
+// the last whole group go one at a time through `One`.
+
+// One step in the low lane of an SSE2 register: the same operations as `Wide`'s, one at a time.
+struct One {
+    using Vector = __m128d;
+    using Mask = __m128d;
+    static constexpr int32_t kWidth = 1;
+    static Vector load(const double* at) { return _mm_load_sd(at); }
+    static void store(double* at, Vector value) { _mm_store_sd(at, value); }
+    static Vector loadSamples(const float* at, float scale) {
+        const __m128 scaled = _mm_mul_ss(_mm_load_ss(at), _mm_set_ss(scale));
+        return _mm_cvtss_sd(_mm_setzero_pd(), scaled);
+    }
+    static Vector add(Vector a, Vector b) { return _mm_add_sd(a, b); }
+    static Vector subtract(Vector a, Vector b) { return _mm_sub_sd(a, b); }
+    static Vector multiply(Vector a, Vector b) { return _mm_mul_sd(a, b); }
+    static Vector divide(Vector a, Vector b) { return _mm_div_sd(a, b); }
+    static Vector negate(Vector a) { return _mm_xor_pd(a, _mm_set_sd(-0.0)); }
+    static Vector absolute(Vector a) { return _mm_andnot_pd(_mm_set_sd(-0.0), a); }
+    static Vector squareRoot(Vector a) { return _mm_sqrt_sd(a, a); }
+    static Vector floorOf(Vector a) { return _mm_set_sd(portable_floor(_mm_cvtsd_f64(a))); }
+    static Vector ceilingOf(Vector a) { return _mm_set_sd(portable_ceil(_mm_cvtsd_f64(a))); }
+    static Mask unordered(Vector a, Vector b) { return _mm_cmpunord_sd(a, b); }
+    static Mask zeroDivisor(Vector a) {
+        return _mm_or_pd(_mm_cmpeq_sd(a, _mm_setzero_pd()), _mm_cmpunord_sd(a, a));
+    }
+    static Vector select(Mask mask, Vector ifSet, Vector otherwise) {
+        return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, otherwise));
+    }
+    static bool anyLane(Mask mask) { return (_mm_movemask_pd(mask) & 1) != 0; }
+    static void storeOutput(float* at, Vector value, double factor) {
+        _mm_store_ss(at, _mm_cvtsd_ss(_mm_setzero_ps(), _mm_mul_sd(value, _mm_set_sd(factor))));
+    }
+};
+
+// Where an operation reads an operand: a register's column, or an input's scaled samples.
+struct RegisterColumn {
+    const double* values;
+    template <class Lanes>
+    typename Lanes::Vector at(int32_t k) const {
+        return Lanes::load(values + k);
+    }
+};
+struct ScaledSamples {
+    const float* samples;
+    float scale;
+    template <class Lanes>
+    typename Lanes::Vector at(int32_t k) const {
+        return Lanes::loadSamples(samples + k, scale);
+    }
+};
+
+double* columnOf(const BatchFrame& frame, int32_t reg) {
+    return frame.registers + reg * frame.columnCount;
+}
+
+// Calls `loop` with the readers of the two operands of `instruction`.
+template <class Loop>
+void withOperands(const BatchFrame& frame, const ProgramInstruction& instruction, Loop loop) {
+    const auto registerColumn = [&frame](uint8_t reg) {
+        return RegisterColumn{columnOf(frame, reg)};
+    };
+    const auto scaled = [&frame](uint8_t reg) {
+        return ScaledSamples{frame.samples[reg], frame.scale};
+    };
+    const bool fromSamples = frame.samples[0] != nullptr;
+    const bool leftScaled = fromSamples && instruction.left < kProgramInputCount;
+    const bool rightScaled = fromSamples && instruction.right < kProgramInputCount;
+    if (leftScaled && rightScaled) {
+        loop(scaled(instruction.left), scaled(instruction.right));
+    } else if (leftScaled) {
+        loop(scaled(instruction.left), registerColumn(instruction.right));
+    } else if (rightScaled) {
+        loop(registerColumn(instruction.left), scaled(instruction.right));
+    } else {
+        loop(registerColumn(instruction.left), registerColumn(instruction.right));
+    }
+}
+
+// `operation(lanes, left, right)` over steps [first, last) into the instruction's target: whole
+// groups of Wide::kWidth steps, then the rest one at a time.
+template <class Operation>
+void applyLanes(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
+                int32_t last, Operation operation) {
+    double* const target = columnOf(frame, instruction.target);
+    withOperands(frame, instruction, [&](auto left, auto right) {
+        int32_t k = first;
+        for (; k + Wide::kWidth <= last; k += Wide::kWidth) {
+            Wide::store(target + k,
+                        operation(Wide{}, left.template at<Wide>(k), right.template at<Wide>(k)));
+        }
+        for (; k < last; ++k) {
+            One::store(target + k,
+                       operation(One{}, left.template at<One>(k), right.template at<One>(k)));
+        }
+    });
+}
+
+// `function(left, right)` on plain doubles, one step at a time: the operations that call the
+// portable math library.
+template <class Function>
+void applyEach(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
+               int32_t last, Function function) {
+    double* const target = columnOf(frame, instruction.target);
+    withOperands(frame, instruction, [&](auto left, auto right) {
+        for (int32_t k = first; k < last; ++k) {
+            target[k] = function(_mm_cvtsd_f64(left.template at<One>(k)),
+                                 _mm_cvtsd_f64(right.template at<One>(k)));
+        }
+    });
+}
+
+// Whether the divisor in the instruction's left operand is zero in any step of [first, last).
+bool anyZeroDivisor(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
+                    int32_t last) {
+    bool zero = false;
+    withOperands(frame, instruction, [&](auto divisor, auto) {
+        int32_t k = first;
+        for (; k + Wide::kWidth <= last; k += Wide::kWidth) {
+            zero |= Wide::anyLane(Wide::zeroDivisor(divisor.template at<Wide>(k)));
+        }
+        for (; k < last; ++k) zero |= One::anyLane(One::zeroDivisor(divisor.template at<One>(k)));
+    });
+    return zero;
+}
+
+// Sums and products carry the left of two not-a-numbers (quieted), whatever order the
+// instruction computes them in.
+template <class Lanes, class Vector>
+Vector leftNotANumberOr(Vector left, Vector value) {
+    return Lanes::select(Lanes::unordered(left, left), Lanes::add(left, left), value);
+}
+
+int32_t runBatch(const BatchFrame& frame, int32_t first, int32_t last) {
+    const ProgramInstruction* const instructions = frame.program->instructions;
+    for (const ProgramInstruction* instruction = instructions;; ++instruction) {
+        const auto lanes = [&](auto operation) {
+            applyLanes(frame, *instruction, first, last, operation);
+        };
+        switch (instruction->opcode) {
+            case ProgramOpcode::Add:
+                lanes([](auto l, auto a, auto b) {
+                    using L = decltype(l);
+                    return leftNotANumberOr<L>(a, L::add(a, b));
+                });
+                break;
+            case ProgramOpcode::Subtract:
+                lanes([](auto l, auto a, auto b) { return decltype(l)::subtract(a, b); });
+                break;
+            case ProgramOpcode::Multiply:
+                lanes([](auto l, auto a, auto b) {
+                    using L = decltype(l);
+                    return leftNotANumberOr<L>(a, L::multiply(a, b));
+                });
+                break;
+            case ProgramOpcode::Divide:
+                lanes([](auto l, auto a, auto b) { return decltype(l)::divide(a, b); });
+                break;
+            case ProgramOpcode::Modulo:
+                applyEach(frame, *instruction, first, last, portable_fmod);
+                break;
+            case ProgramOpcode::Power:
+                applyEach(frame, *instruction, first, last, portable_pow);
+                break;
+            case ProgramOpcode::Negate:
+                lanes([](auto l, auto a, auto) { return decltype(l)::negate(a); });
+                break;
+            case ProgramOpcode::Call:
+                switch (instruction->kernel) {
+                    case CallKernel::Absolute:
+                        lanes([](auto l, auto a, auto) { return decltype(l)::absolute(a); });
+                        break;
+                    case CallKernel::SquareRoot:
+                        lanes([](auto l, auto a, auto) { return decltype(l)::squareRoot(a); });
+                        break;
+                    case CallKernel::Floor:
+                        lanes([](auto l, auto a, auto) { return decltype(l)::floorOf(a); });
+                        break;
+                    case CallKernel::Ceiling:
+                        lanes([](auto l, auto a, auto) { return decltype(l)::ceilingOf(a); });
+                        break;
+                    case CallKernel::TableEntry:
+                        applyEach(frame, *instruction, first, last,
+                                  [function = kFunctionTable[instruction->function].function](
+                                      double left, double right) {
+                                      const double arguments[2] = {left, right};
+                                      return function(arguments);
+                                  });
+                        break;
+                }
+                break;
+            case ProgramOpcode::CheckDivisor:
+                if (anyZeroDivisor(frame, *instruction, first, last)) {
+                    return last - first == 1 ? static_cast<int32_t>(instruction - instructions)
+                                             : kBatchAbandoned;
+                }
+                break;
+            case ProgramOpcode::Finish:
+                if (frame.output != nullptr) {
+                    // The result is a register: even an input's, which a batch on samples
+                    // fills only afterwards, is read here through its samples.
+                    ProgramInstruction copy = *instruction;
+                    copy.left = instruction->target;
+                    copy.right = instruction->target;
+                    withOperands(frame, copy, [&](auto result, auto) {
+                        int32_t k = first;
+                        for (; k + Wide::kWidth <= last; k += Wide::kWidth) {
+                            Wide::storeOutput(frame.output + k, result.template at<Wide>(k),
+                                              frame.outputFactor);
+                        }
+                        for (; k < last; ++k) {
+                            One::storeOutput(frame.output + k, result.template at<One>(k),
+                                             frame.outputFactor);
+                        }
+                    });
+                }
+                return static_cast<int32_t>(instruction - instructions);
+        }
+    }
+}
+
+// The change test of one input over `count` positions, whole groups at a time.
+bool changesAtEveryStep(const float* samples, int32_t count, float kept, float scale) {
+    const float firstVolts = samples[0] * scale;
+    bool changes = firstVolts == firstVolts && firstVolts != kept;
+    int32_t k = 1;
+    for (; k + Wide::kSampleWidth <= count; k += Wide::kSampleWidth) {
+        changes &= Wide::sampleChanges(samples + k, scale);
+    }
+    for (; k < count; ++k) {
+        const float volts = samples[k] * scale;
+        changes &= volts == volts && volts != samples[k - 1] * scale;
+    }
+    return changes;
+}
