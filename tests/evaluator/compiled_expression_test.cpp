@@ -1,6 +1,6 @@
 // The compiled program against the literal evaluator: named texts that exercise each way an
 // evaluation can go, texts at the capacity limits, then a few hundred thousand generated ones,
-// every one compared bit for bit.
+// every one compared bit for bit, with the batch loops of each instruction set in turn.
 #include "expression_plugin/evaluator/compiled_expression.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "differential_check.h"
 #include "expression_generator.h"
+#include "instruction_set_paths.h"
 
 namespace expression_testing {
 namespace {
@@ -21,13 +22,19 @@ namespace {
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+constexpr double kSignallingNan = std::numeric_limits<double>::signaling_NaN();
 
 // Enough to take every divisor check both ways and to reach signed zeros, infinities and
-// not-a-numbers in every operand position.
+// not-a-numbers in every operand position; signalling ones too, which floor and ceil hand on
+// unchanged, in a step taken alone (the sixth) and in a batch (the tenth).
 const std::vector<InputSet> kEdgeSteps = {
-    {{1, 2, 3, 4}},         {{0, 0, 0, 0}},          {{-0.0, 0, -0.0, 0}},  {{kNan, 1, -kNan, 0}},
-    {{kInf, -kInf, 0, 1}},  {{kTiny, -kTiny, 2, 0}}, {{0.5, 0, -1, 1e308}}, {{-3, 4, 0, kNan}},
-    {{2.5, -2.5, -0.0, 7}}, {{1, 0, 1, 0}},          {{0, 1, 0, 1}},        {{-1, -2, -3, -4}},
+    {{1, 2, 3, 4}},          {{0, 0, 0, 0}},
+    {{-0.0, 0, -0.0, 0}},    {{kNan, 1, -kNan, 0}},
+    {{kInf, -kInf, 0, 1}},   {{kSignallingNan, -kSignallingNan, 0.5, -kTiny}},
+    {{kTiny, -kTiny, 2, 0}}, {{0.5, 0, -1, 1e308}},
+    {{-3, 4, 0, kNan}},      {{-kSignallingNan, kSignallingNan, 1e300, -1e300}},
+    {{2.5, -2.5, -0.0, 7}},  {{1, 0, 1, 0}},
+    {{0, 1, 0, 1}},          {{-1, -2, -3, -4}},
 };
 
 const char* const kNamedTexts[] = {
@@ -121,6 +128,9 @@ const char* const kNamedTexts[] = {
     "deg(a) + rad(b)",
     "log(a) + log10(b) + exp(c) + sqrt(d)",
     "floor(a) + ceil(b) + abs(c)",
+    "floor(a)",
+    "ceil(-b)",
+    "floor(c * d) - ceil(d / c)",
     "asin(a) + acos(b) + atan(c) + sinh(d) + cosh(a) + tanh(b) + tan(c) + cos(d)",
     // Scanner: numbers, names, blanks, invalid characters, empty texts
     "1e5",
@@ -143,8 +153,22 @@ const char* const kNamedTexts[] = {
     "()",
 };
 
-TEST(CompiledExpression, NamedTextsGiveWhatTheEvaluatorGives) {
-    DifferentialCheck check;
+// Each test runs on every instruction set's batch loops; a set this processor lacks is skipped.
+class CompiledExpressionOnEachPath : public testing::TestWithParam<InstructionSetPath> {
+  protected:
+    void SetUp() override { SKIP_WITHOUT_INSTRUCTION_SET(GetParam()); }
+    // The instance the comparisons run, with the path's loops.
+    DifferentialCheck makeCheck() const {
+        const ForcedInstructionSet forced(GetParam());
+        return DifferentialCheck();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, CompiledExpressionOnEachPath,
+                         testing::ValuesIn(kInstructionSetPaths), instructionSetName);
+
+TEST_P(CompiledExpressionOnEachPath, NamedTextsGiveWhatTheEvaluatorGives) {
+    DifferentialCheck check = makeCheck();
     for (const char* text : kNamedTexts) {
         const CheckResult result = check.check(text, kEdgeSteps);
         EXPECT_EQ(result.verdict, Verdict::Same) << text << ": " << result.difference;
@@ -153,8 +177,8 @@ TEST(CompiledExpression, NamedTextsGiveWhatTheEvaluatorGives) {
 
 // 46 names besides a to d fit in one evaluation; the 47th ends it with code 5, after its value
 // was computed. Removals in between make room again.
-TEST(CompiledExpression, FilledVariableTablesGiveWhatTheEvaluatorGives) {
-    DifferentialCheck check;
+TEST_P(CompiledExpressionOnEachPath, FilledVariableTablesGiveWhatTheEvaluatorGives) {
+    DifferentialCheck check = makeCheck();
     for (const int32_t names : {45, 46, 47, 48}) {
         for (const bool removal : {false, true}) {
             std::string text;
@@ -172,10 +196,10 @@ TEST(CompiledExpression, FilledVariableTablesGiveWhatTheEvaluatorGives) {
     }
 }
 
-TEST(CompiledExpression, GeneratedTextsGiveWhatTheEvaluatorGives) {
+TEST_P(CompiledExpressionOnEachPath, GeneratedTextsGiveWhatTheEvaluatorGives) {
     constexpr int32_t kTextCount = 200000;
     ExpressionGenerator generator(0x5eed'0f'd1ffULL);
-    DifferentialCheck check;
+    DifferentialCheck check = makeCheck();
     std::vector<InputSet> steps(6);
     int32_t notFitting = 0;
     int32_t differing = 0;
@@ -219,7 +243,7 @@ std::string longestChain(const std::string& first, std::string (*piece)(int32_t)
 
 // Texts of 299 characters (or nearly) that need the most of each kind of storage: distinct
 // constants, live values at depth, names assigned and read back, divisor checks, instructions.
-TEST(CompiledExpression, TextsAtTheCapacityLimitsCompileAndGiveWhatTheEvaluatorGives) {
+TEST_P(CompiledExpressionOnEachPath, TextsAtTheCapacityLimitsCompileAndGiveWhatTheEvaluatorGives) {
     const struct {
         const char* name;
         std::string text;
@@ -248,7 +272,7 @@ TEST(CompiledExpression, TextsAtTheCapacityLimitsCompileAndGiveWhatTheEvaluatorG
         {"the running value at every check",
          longestChain("a", [](int32_t n) { return std::string(n % 2 ? "*c" : "%d"); })},
     };
-    DifferentialCheck check;
+    DifferentialCheck check = makeCheck();
     for (const auto& c : cases) {
         EXPECT_GE(c.text.size(), 285u) << c.name;
         const CheckResult result = check.check(c.text, kEdgeSteps);

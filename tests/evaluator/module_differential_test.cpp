@@ -3,7 +3,8 @@
 // the change test at every position, the table emptied and filled, the text interpreted, Y from
 // the result. Streams hold the cases that matter to the change test (inputs at rest, inputs
 // held for a sample or more, not-a-numbers) and zeros that make divisions fail inside a batch;
-// blocks start and end anywhere in the buffers.
+// blocks start and end anywhere in the buffers. Every test runs with each instruction set's batch
+// loops in turn.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -20,6 +21,7 @@
 #include "expression_generator.h"
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
+#include "instruction_set_paths.h"
 #include "tests/evaluator/reference/expression_evaluator.h"
 
 namespace expression_testing {
@@ -104,8 +106,22 @@ std::unique_ptr<host::TwoExportInstance> streamingInstance(const host::TwoExport
     return instance;
 }
 
-TEST(ModuleDifferential, YIsWhatTheModuleRulesGiveSampleForSample) {
-    const host::TwoExportPlugin plugin(DALT_QUORVAL_PATH);
+class ModuleDifferential : public testing::TestWithParam<InstructionSetPath> {
+  protected:
+    void SetUp() override { SKIP_WITHOUT_INSTRUCTION_SET(GetParam()); }
+    // An instance as streamingInstance makes it, with the path's loops.
+    std::unique_ptr<host::TwoExportInstance> instanceOnPath(const std::string& text) const {
+        const ForcedInstructionSet forced(GetParam());
+        return streamingInstance(plugin_, text);
+    }
+
+    const host::TwoExportPlugin plugin_{DALT_QUORVAL_PATH};
+};
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, ModuleDifferential,
+                         testing::ValuesIn(kInstructionSetPaths), instructionSetName);
+
+TEST_P(ModuleDifferential, YIsWhatTheModuleRulesGiveSampleForSample) {
     ExpressionGenerator generator(0xda17'0f'0d'01ULL);
     std::mt19937_64 random(7);
     const char* const fixedTexts[] = {"y = a + b + c + d", "a / b + c % d", "(x = a / c) + x",
@@ -113,7 +129,7 @@ TEST(ModuleDifferential, YIsWhatTheModuleRulesGiveSampleForSample) {
                                       "hypot(a, b) / (abs(c) + 1) + floor(d * 3) % 2"};
     for (int32_t n = 0; n < 400; ++n) {
         const std::string text = n < 5 ? fixedTexts[n] : generator.text();
-        const auto instance = streamingInstance(plugin, text);
+        const auto instance = instanceOnPath(text);
         LiteralModule literal;
         for (int32_t block = 0; block < 4; ++block) {
             for (int32_t input = 0; input < 4; ++input) {
@@ -143,13 +159,12 @@ TEST(ModuleDifferential, YIsWhatTheModuleRulesGiveSampleForSample) {
 // One input streams a signal that changes at every position but for rare holds, the others rest
 // at 0: the input that changes must be followed, and every hold kept, wherever a hold falls in
 // a call.
-TEST(ModuleDifferential, ASingleStreamingInputWithRareHolds) {
-    const host::TwoExportPlugin plugin(DALT_QUORVAL_PATH);
+TEST_P(ModuleDifferential, ASingleStreamingInputWithRareHolds) {
     const std::string text = "y = a + 2 * b + 3 * c + 4 * d";
     std::mt19937_64 random(11);
     std::uniform_real_distribution<float> values(-1.0f, 1.0f);
     for (int32_t streaming = 0; streaming < 4; ++streaming) {
-        const auto instance = streamingInstance(plugin, text);
+        const auto instance = instanceOnPath(text);
         LiteralModule literal;
         float previous = 0.5f;
         for (int32_t block = 0; block < 600; ++block) {

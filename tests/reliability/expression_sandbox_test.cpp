@@ -1,5 +1,6 @@
 // The expression module's process paths allocate nothing and make no system call, the
-// compilation of a new Function text on the audio thread included.
+// compilation of a new Function text on the audio thread included, with each instruction set's
+// batch loops in turn.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,10 +12,12 @@
 
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
+#include "tests/evaluator/instruction_set_paths.h"
 #include "tests/reliability/process_sandbox.h"
 
 namespace {
 
+using expression_testing::InstructionSetPath;
 using host_protocol::PinStatus;
 
 constexpr int32_t kBlockLength = 256;
@@ -40,12 +43,16 @@ std::string manyConstants() {
     return text;
 }
 
-class ProcessSandbox : public testing::Test {
+class ProcessSandbox : public testing::TestWithParam<InstructionSetPath> {
   protected:
     void SetUp() override {
         SKIP_WITHOUT_PROCESS_SANDBOX();
+        SKIP_WITHOUT_INSTRUCTION_SET(GetParam());
         plugin_ = std::make_unique<host::TwoExportPlugin>(DALT_QUORVAL_PATH);
-        instance_ = plugin_->create(host::InstanceOptions{.bufferCapacity = kBlockLength});
+        {
+            const expression_testing::ForcedInstructionSet forced(GetParam());
+            instance_ = plugin_->create(host::InstanceOptions{.bufferCapacity = kBlockLength});
+        }
         instance_->setBlockSize(kBlockLength);
         instance_->open();
         for (int32_t input = 0; input < 4; ++input) {
@@ -91,7 +98,11 @@ class ProcessSandbox : public testing::Test {
     const std::string failingLongText_ = manyConstants() + " / 0";
 };
 
-TEST_F(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
+INSTANTIATE_TEST_SUITE_P(InstructionSets, ProcessSandbox,
+                         testing::ValuesIn(expression_testing::kInstructionSetPaths),
+                         expression_testing::instructionSetName);
+
+TEST_P(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
     EXPECT_TRUE(inSandbox([this] {
         instance_->process(0, kBlockLength);
         setText(kNewText);
@@ -104,7 +115,7 @@ TEST_F(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
     }));
 }
 
-TEST_F(ProcessSandbox, HeldInputsAndLongTextsEndingInErrors) {
+TEST_P(ProcessSandbox, HeldInputsAndLongTextsEndingInErrors) {
     held();
     EXPECT_TRUE(inSandbox([this] {
         instance_->process(0, kBlockLength);
@@ -119,17 +130,21 @@ TEST_F(ProcessSandbox, HeldInputsAndLongTextsEndingInErrors) {
 }
 
 // The check itself: an allocation in the child is seen.
-TEST_F(ProcessSandbox, AnAllocationIsSeen) {
-    EXPECT_FALSE(inSandbox([] {
+TEST(ProcessSandboxCheck, AnAllocationIsSeen) {
+    SKIP_WITHOUT_PROCESS_SANDBOX();
+    auto allocates = [] {
         void* volatile block = std::malloc(16);
         std::free(block);
-    }));
+    };
+    EXPECT_FALSE(reliability::inProcessSandbox(allocates));
 }
 
 // A release alone is seen too.
-TEST_F(ProcessSandbox, AReleaseIsSeen) {
+TEST(ProcessSandboxCheck, AReleaseIsSeen) {
+    SKIP_WITHOUT_PROCESS_SANDBOX();
     void* block = std::malloc(16);
-    EXPECT_FALSE(inSandbox([block] { std::free(block); }));
+    auto releases = [block] { std::free(block); };
+    EXPECT_FALSE(reliability::inProcessSandbox(releases));
     std::free(block);
 }
 
