@@ -10,6 +10,7 @@
 //   <case>/reference  the literal evaluator (test tree) with the module's table upkeep per sample
 //   <case>/module     the plug-in as shipped
 //   E2/instances      1,000 instances of the plug-in, each processing its block in turn
+//   compile, <text>/module  the cost of taking a new Function text (counter time_per_text)
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
@@ -230,6 +231,46 @@ void moduleBlock(benchmark::State& state, const char* text) {
     reportPerSample(state);
 }
 
+// The dearest text to compile that the test generator (tests/evaluator/expression_generator.cpp)
+// makes: its filled table of nested assignments, here to 47 names, around a call whose argument
+// is its longest number. The constant call is computed while compiling (a tangent of a huge
+// argument), 46 names fill the table, each bound after a search of the names before it, and the
+// 47th ends the text with an error. 279 characters; a search of generated texts found none
+// dearer.
+std::string dearestText() {
+    std::string text;
+    constexpr int32_t kNames = 47;
+    for (int32_t n = 0; n < kNames; ++n) {
+        text += '(';
+        text += static_cast<char>('a' + n / 26);
+        text += static_cast<char>('a' + n % 26);
+        text += '=';
+    }
+    text += "tan(123456789012345678901234567890123456789)";
+    text.append(kNames, ')');
+    return text;
+}
+
+// The cost of taking a new Function text. One iteration writes the other of two texts that differ
+// only in a trailing blank into the host's text storage of the Function pin (as a host does, with
+// room reserved so that it allocates nothing), then runs one process call of one sample, which
+// finds the text new, compiles it and evaluates one step: time_per_text is one iteration.
+void compileBlock(benchmark::State& state, const std::string& text) {
+    const auto instance = streamingExpressionInstance(text.c_str());
+    const std::string twins[2] = {text, text + " "};
+    instance->reserveText(kFunctionPin, twins[1].size());
+    int32_t next = 1;
+    for (auto _ : state) {
+        instance->writeText(kFunctionPin, twins[next]);
+        instance->process(0, 1);
+        benchmark::DoNotOptimize(instance->buffer(kOutputPin).data());
+        next = 1 - next;
+    }
+    state.counters["time_per_text"] =
+        benchmark::Counter(static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 void registerExpressionBenchmarks() {
@@ -247,6 +288,11 @@ void registerExpressionBenchmarks() {
     }
     benchmark::RegisterBenchmark(
         "E2/instances", [](benchmark::State& s) { manyModulesBlock(s, kExpressionCases[2].text); });
+    benchmark::RegisterBenchmark("compile, default text/module", [](benchmark::State& s) {
+        compileBlock(s, kExpressionCases[0].text);
+    });
+    benchmark::RegisterBenchmark("compile, worst text/module",
+                                 [](benchmark::State& s) { compileBlock(s, dearestText()); });
 }
 
 }  // namespace bench

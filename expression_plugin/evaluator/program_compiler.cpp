@@ -322,11 +322,9 @@ const BinaryOperator* Parser::binaryOperator() const {
 
 // Variables first, then the constants: a variable hides a constant of the same name.
 bool Parser::lookUp(const char* name, Operand& operand) const {
-    for (const VariableEntry& slot : names_.slots()) {
-        if (slot.name[0] != '\0' && std::strcmp(slot.name, name) == 0) {
-            operand = {false, static_cast<uint8_t>(slot.value), 0.0};
-            return true;
-        }
+    if (const VariableEntry* slot = names_.find(name)) {
+        operand = {false, static_cast<uint8_t>(slot->value), 0.0};
+        return true;
     }
     for (const ConstantEntry* entry = kConstantTable; entry->name[0] != '\0'; ++entry) {
         if (std::strcmp(entry->name, name) == 0) {

@@ -38,9 +38,16 @@ class VariableTable {
     // True with `value` set when found; false (and `value` untouched) otherwise.
     bool lookupName(const char* name, double& value) const;
 
+    // The slot of the variable named exactly `name`, or null.
+    const VariableEntry* find(const char* name) const;
     const Slots& slots() const { return slots_; }
 
   private:
+    // The index of the slot holding `stored` (a name in the form a slot keeps it), or -1.
+    int32_t slotHolding(const char (&stored)[kVariableNameSize]) const;
+    // Frees the slot at `slot`; false when it is -1.
+    bool freeSlot(int32_t slot);
+
     Slots slots_{};
 };
 
