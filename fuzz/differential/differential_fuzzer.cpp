@@ -5,7 +5,8 @@
 // Input layout: the last byte chooses how many evaluation steps are made (1 to 8), the 32 bytes
 // before it and each group of 32 before those are the inputs a, b, c and d of one step as raw
 // double bits (any not-a-number, infinity or negative zero included); the bytes before them are
-// the text. Steps after the first half go through the compiled side as batches.
+// the text. Steps after the first half go through the compiled side as batches, with the batch
+// loops of every instruction set this processor has, one after the other.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -16,10 +17,13 @@
 #include <vector>
 
 #include "differential_check.h"
+#include "instruction_set_paths.h"
 
 using expression_testing::CheckResult;
 using expression_testing::DifferentialCheck;
+using expression_testing::ForcedInstructionSet;
 using expression_testing::InputSet;
+using expression_testing::InstructionSetPath;
 using expression_testing::Verdict;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,12 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string text = provider.ConsumeRemainingBytesAsString();
 
-    // A fresh pair for every input, so that a reported input reproduces on its own.
-    DifferentialCheck check;
-    const CheckResult result = check.check(text, steps);
-    if (result.verdict == Verdict::Differs) {
-        std::fprintf(stderr, "differential_fuzzer: %s\n", result.difference.c_str());
-        __builtin_trap();
+    for (const InstructionSetPath& path : expression_testing::kInstructionSetPaths) {
+        if (!expression_testing::instructionSetAvailable(path)) continue;
+        // A fresh pair for every input, so that a reported input reproduces on its own.
+        DifferentialCheck check = [&path] {
+            const ForcedInstructionSet forced(path);
+            return DifferentialCheck();
+        }();
+        const CheckResult result = check.check(text, steps);
+        if (result.verdict == Verdict::Differs) {
+            std::fprintf(stderr, "differential_fuzzer (%s): %s\n", path.name,
+                         result.difference.c_str());
+            __builtin_trap();
+        }
     }
     return 0;
 }

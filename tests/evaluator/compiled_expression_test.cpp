@@ -165,7 +165,7 @@ class CompiledExpressionOnEachPath : public testing::TestWithParam<InstructionSe
 };
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, CompiledExpressionOnEachPath,
-                         testing::ValuesIn(kInstructionSetPaths), instructionSetName);
+                         testing::ValuesIn(kInstructionSetPaths), InstructionSetName());
 
 TEST_P(CompiledExpressionOnEachPath, NamedTextsGiveWhatTheEvaluatorGives) {
     DifferentialCheck check = makeCheck();

@@ -1,10 +1,9 @@
 // The instruction sets the expression kernels are built for, so that a test runs on every path
 // in turn: each set is a test parameter, and a set this processor lacks is skipped, not passed.
 // The plug-in chooses its set when an instance is made, so a test forces one around creating
-// its instances, through the plug-in's real exports as well as in this program.
+// its instances, through the plug-in's real exports as well as in this program. Shared with the
+// differential fuzzer, which has no GoogleTest: the test helpers here only name its macros.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ostream>
@@ -28,9 +27,13 @@ inline void PrintTo(const InstructionSetPath& path, std::ostream* out) {
     *out << path.name;
 }
 
-inline std::string instructionSetName(const testing::TestParamInfo<InstructionSetPath>& info) {
-    return info.param.name;
-}
+// Names a test on a path after the set. `Info` is GoogleTest's TestParamInfo.
+struct InstructionSetName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        return info.param.name;
+    }
+};
 
 inline bool instructionSetAvailable(const InstructionSetPath& path) {
     return static_cast<int>(path.set) <= static_cast<int>(expression::supportedInstructionSet());

@@ -119,7 +119,7 @@ class ModuleDifferential : public testing::TestWithParam<InstructionSetPath> {
 };
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, ModuleDifferential,
-                         testing::ValuesIn(kInstructionSetPaths), instructionSetName);
+                         testing::ValuesIn(kInstructionSetPaths), InstructionSetName());
 
 TEST_P(ModuleDifferential, YIsWhatTheModuleRulesGiveSampleForSample) {
     ExpressionGenerator generator(0xda17'0f'0d'01ULL);

@@ -100,7 +100,7 @@ class ProcessSandbox : public testing::TestWithParam<InstructionSetPath> {
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, ProcessSandbox,
                          testing::ValuesIn(expression_testing::kInstructionSetPaths),
-                         expression_testing::instructionSetName);
+                         expression_testing::InstructionSetName());
 
 TEST_P(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
     EXPECT_TRUE(inSandbox([this] {
