@@ -46,6 +46,7 @@ struct Wide {
         return _mm256_blendv_pd(otherwise, ifSet, mask);
     }
     static bool anyLane(Mask mask) { return _mm256_movemask_pd(mask) != 0; }
+    static Mask either(Mask a, Mask b) { return _mm256_or_pd(a, b); }
     static void storeOutput(float* at, Vector value, double factor) {
         _mm_storeu_ps(at, _mm256_cvtpd_ps(_mm256_mul_pd(value, _mm256_set1_pd(factor))));
     }

@@ -38,6 +38,7 @@ struct Wide {
         return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, otherwise));
     }
     static bool anyLane(Mask mask) { return _mm_movemask_pd(mask) != 0; }
+    static Mask either(Mask a, Mask b) { return _mm_or_pd(a, b); }
     static void storeOutput(float* at, Vector value, double factor) {
         const __m128 two = _mm_cvtpd_ps(_mm_mul_pd(value, _mm_set1_pd(factor)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_castps_si128(two));

@@ -1,10 +1,10 @@
 // The batch loops, written once over a lane type and compiled once per instruction set. The file
 // that includes this defines, in an unnamed namespace, `Wide`: kWidth steps per operation with
-// the operations of `One` below, and kSampleWidth samples per sampleChanges. It includes this
-// inside the same unnamed namespace, so nothing compiled here can be taken by the linker for
-// another set's build; for the same reason only intrinsics and the portable math library's C
-// functions are called here, no inline function of a shared header. The steps left over after
-// the last whole group go one at a time through `One`.
+// the operations of `One` below and `either` (the union of two masks), and kSampleWidth samples per
+// sampleChanges. It includes this inside the same unnamed namespace, so nothing compiled here can
+// be taken by the linker for another set's build; for the same reason only intrinsics and the
+// portable math library's C functions are called here, no inline function of a shared header. The
+// steps left over after the last whole group go one at a time through `One`.
 
 // One step in the low lane of an SSE2 register: the same operations as `Wide`'s, one at a time.
 struct One {
@@ -137,6 +137,31 @@ Vector leftNotANumberOr(Vector left, Vector value) {
     return Lanes::select(Lanes::unordered(left, left), Lanes::add(left, left), value);
 }
 
+// A sum or product by that rule. The rule costs a compare and a blend per group; the plain
+// operation (which a compiler may commute) gives the same bits wherever the left operand is a
+// number, so the groups run it alone, and a range with a left not-a-number is done again by the
+// rule.
+template <class Operation>
+void applyLeftWins(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
+                   int32_t last, Operation plain) {
+    double* const target = columnOf(frame, instruction.target);
+    withOperands(frame, instruction, [&](auto left, auto right) {
+        int32_t k = first;
+        typename Wide::Mask leftNotANumber{};
+        for (; k + Wide::kWidth <= last; k += Wide::kWidth) {
+            const typename Wide::Vector a = left.template at<Wide>(k);
+            leftNotANumber = Wide::either(leftNotANumber, Wide::unordered(a, a));
+            Wide::store(target + k, plain(Wide{}, a, right.template at<Wide>(k)));
+        }
+        if (Wide::anyLane(leftNotANumber)) k = first;
+        for (; k < last; ++k) {
+            const One::Vector a = left.template at<One>(k);
+            One::store(target + k,
+                       leftNotANumberOr<One>(a, plain(One{}, a, right.template at<One>(k))));
+        }
+    });
+}
+
 int32_t runBatch(const BatchFrame& frame, int32_t first, int32_t last) {
     const ProgramInstruction* const instructions = frame.program->instructions;
     for (const ProgramInstruction* instruction = instructions;; ++instruction) {
@@ -145,19 +170,15 @@ int32_t runBatch(const BatchFrame& frame, int32_t first, int32_t last) {
         };
         switch (instruction->opcode) {
             case ProgramOpcode::Add:
-                lanes([](auto l, auto a, auto b) {
-                    using L = decltype(l);
-                    return leftNotANumberOr<L>(a, L::add(a, b));
-                });
+                applyLeftWins(frame, *instruction, first, last,
+                              [](auto l, auto a, auto b) { return decltype(l)::add(a, b); });
                 break;
             case ProgramOpcode::Subtract:
                 lanes([](auto l, auto a, auto b) { return decltype(l)::subtract(a, b); });
                 break;
             case ProgramOpcode::Multiply:
-                lanes([](auto l, auto a, auto b) {
-                    using L = decltype(l);
-                    return leftNotANumberOr<L>(a, L::multiply(a, b));
-                });
+                applyLeftWins(frame, *instruction, first, last,
+                              [](auto l, auto a, auto b) { return decltype(l)::multiply(a, b); });
                 break;
             case ProgramOpcode::Divide:
                 lanes([](auto l, auto a, auto b) { return decltype(l)::divide(a, b); });
@@ -208,15 +229,15 @@ int32_t runBatch(const BatchFrame& frame, int32_t first, int32_t last) {
                     ProgramInstruction copy = *instruction;
                     copy.left = instruction->target;
                     copy.right = instruction->target;
+                    float* const output = frame.output;
+                    const double factor = frame.outputFactor;
                     withOperands(frame, copy, [&](auto result, auto) {
                         int32_t k = first;
                         for (; k + Wide::kWidth <= last; k += Wide::kWidth) {
-                            Wide::storeOutput(frame.output + k, result.template at<Wide>(k),
-                                              frame.outputFactor);
+                            Wide::storeOutput(output + k, result.template at<Wide>(k), factor);
                         }
                         for (; k < last; ++k) {
-                            One::storeOutput(frame.output + k, result.template at<One>(k),
-                                             frame.outputFactor);
+                            One::storeOutput(output + k, result.template at<One>(k), factor);
                         }
                     });
                 }
