@@ -85,19 +85,33 @@ void withOperands(const BatchFrame& frame, const ProgramInstruction& instruction
 
 // `operation(lanes, left, right)` over steps [first, last) into the instruction's target: whole
 // groups of Wide::kWidth steps, then the rest one at a time.
+// Where an operation's results go: the target's column and, for the instruction whose result
+// the batch ends with, the outputs too (when `output` is not null), so that they need no pass
+// of their own.
+struct Destination {
+    double* target;
+    float* output;
+    double factor;
+
+    template <class Lanes>
+    void put(int32_t k, typename Lanes::Vector value) const {
+        Lanes::store(target + k, value);
+        if (output != nullptr) Lanes::storeOutput(output + k, value, factor);
+    }
+};
+
 template <class Operation>
-void applyLanes(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
-                int32_t last, Operation operation) {
-    double* const target = columnOf(frame, instruction.target);
+void applyLanes(const BatchFrame& frame, const ProgramInstruction& instruction,
+                const Destination& destination, int32_t first, int32_t last, Operation operation) {
     withOperands(frame, instruction, [&](auto left, auto right) {
         int32_t k = first;
         for (; k + Wide::kWidth <= last; k += Wide::kWidth) {
-            Wide::store(target + k,
-                        operation(Wide{}, left.template at<Wide>(k), right.template at<Wide>(k)));
+            destination.put<Wide>(
+                k, operation(Wide{}, left.template at<Wide>(k), right.template at<Wide>(k)));
         }
         for (; k < last; ++k) {
-            One::store(target + k,
-                       operation(One{}, left.template at<One>(k), right.template at<One>(k)));
+            destination.put<One>(
+                k, operation(One{}, left.template at<One>(k), right.template at<One>(k)));
         }
     });
 }
@@ -142,43 +156,53 @@ Vector leftNotANumberOr(Vector left, Vector value) {
 // number, so the groups run it alone, and a range with a left not-a-number is done again by the
 // rule.
 template <class Operation>
-void applyLeftWins(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
-                   int32_t last, Operation plain) {
-    double* const target = columnOf(frame, instruction.target);
+void applyLeftWins(const BatchFrame& frame, const ProgramInstruction& instruction,
+                   const Destination& destination, int32_t first, int32_t last, Operation plain) {
     withOperands(frame, instruction, [&](auto left, auto right) {
         int32_t k = first;
         typename Wide::Mask leftNotANumber{};
         for (; k + Wide::kWidth <= last; k += Wide::kWidth) {
             const typename Wide::Vector a = left.template at<Wide>(k);
             leftNotANumber = Wide::either(leftNotANumber, Wide::unordered(a, a));
-            Wide::store(target + k, plain(Wide{}, a, right.template at<Wide>(k)));
+            destination.put<Wide>(k, plain(Wide{}, a, right.template at<Wide>(k)));
         }
         if (Wide::anyLane(leftNotANumber)) k = first;
         for (; k < last; ++k) {
             const One::Vector a = left.template at<One>(k);
-            One::store(target + k,
-                       leftNotANumberOr<One>(a, plain(One{}, a, right.template at<One>(k))));
+            destination.put<One>(
+                k, leftNotANumberOr<One>(a, plain(One{}, a, right.template at<One>(k))));
         }
     });
 }
 
 int32_t runBatch(const BatchFrame& frame, int32_t first, int32_t last) {
     const ProgramInstruction* const instructions = frame.program->instructions;
+    bool outputsWritten = false;
     for (const ProgramInstruction* instruction = instructions;; ++instruction) {
+        // Only for an instruction before the Finish: the outputs go with its results when the
+        // Finish follows at once and ends with them.
+        const auto destination = [&] {
+            const ProgramInstruction& next = instruction[1];
+            outputsWritten = frame.output != nullptr && next.opcode == ProgramOpcode::Finish &&
+                             next.target == instruction->target;
+            return Destination{columnOf(frame, instruction->target),
+                               outputsWritten ? frame.output : nullptr, frame.outputFactor};
+        };
         const auto lanes = [&](auto operation) {
-            applyLanes(frame, *instruction, first, last, operation);
+            applyLanes(frame, *instruction, destination(), first, last, operation);
+        };
+        const auto leftWins = [&](auto plain) {
+            applyLeftWins(frame, *instruction, destination(), first, last, plain);
         };
         switch (instruction->opcode) {
             case ProgramOpcode::Add:
-                applyLeftWins(frame, *instruction, first, last,
-                              [](auto l, auto a, auto b) { return decltype(l)::add(a, b); });
+                leftWins([](auto l, auto a, auto b) { return decltype(l)::add(a, b); });
                 break;
             case ProgramOpcode::Subtract:
                 lanes([](auto l, auto a, auto b) { return decltype(l)::subtract(a, b); });
                 break;
             case ProgramOpcode::Multiply:
-                applyLeftWins(frame, *instruction, first, last,
-                              [](auto l, auto a, auto b) { return decltype(l)::multiply(a, b); });
+                leftWins([](auto l, auto a, auto b) { return decltype(l)::multiply(a, b); });
                 break;
             case ProgramOpcode::Divide:
                 lanes([](auto l, auto a, auto b) { return decltype(l)::divide(a, b); });
@@ -223,7 +247,7 @@ int32_t runBatch(const BatchFrame& frame, int32_t first, int32_t last) {
                 }
                 break;
             case ProgramOpcode::Finish:
-                if (frame.output != nullptr) {
+                if (frame.output != nullptr && !outputsWritten) {
                     // The result is a register: even an input's, which a batch on samples
                     // fills only afterwards, is read here through its samples.
                     ProgramInstruction copy = *instruction;
