@@ -2,9 +2,10 @@
 // that includes this defines, in an unnamed namespace, `Wide`: kWidth steps per operation with
 // the operations of `One` below and `either` (the union of two masks), and kSampleWidth samples per
 // sampleChanges. It includes this inside the same unnamed namespace, so nothing compiled here can
-// be taken by the linker for another set's build; for the same reason only intrinsics and the
-// portable math library's C functions are called here, no inline function of a shared header. The
-// steps left over after the last whole group go one at a time through `One`.
+// be taken by the linker for another set's build; for the same reason only intrinsics, the
+// portable math library's C functions and the function table's entries are called here, no inline
+// function of a shared header. The steps left over after the last whole group go one at a time
+// through `One`.
 
 // One step in the low lane of an SSE2 register: the same operations as `Wide`'s, one at a time.
 struct One {
@@ -83,8 +84,6 @@ void withOperands(const BatchFrame& frame, const ProgramInstruction& instruction
     }
 }
 
-// `operation(lanes, left, right)` over steps [first, last) into the instruction's target: whole
-// groups of Wide::kWidth steps, then the rest one at a time.
 // Where an operation's results go: the target's column and, for the instruction whose result
 // the batch ends with, the outputs too (when `output` is not null), so that they need no pass
 // of their own.
@@ -100,6 +99,8 @@ struct Destination {
     }
 };
 
+// `operation(lanes, left, right)` over steps [first, last) into `destination`: whole groups of
+// Wide::kWidth steps, then the rest one at a time.
 template <class Operation>
 void applyLanes(const BatchFrame& frame, const ProgramInstruction& instruction,
                 const Destination& destination, int32_t first, int32_t last, Operation operation) {
