@@ -85,8 +85,9 @@ void withOperands(const BatchFrame& frame, const ProgramInstruction& instruction
 }
 
 // Where an operation's results go: the target's column and, for the instruction whose result
-// the batch ends with, the outputs too (when `output` is not null), so that they need no pass
-// of their own.
+// the batch ends with, the outputs too, so that they need no pass
+// of their own. Whether it writes outputs is part of its type, so the loops test nothing.
+template <bool kWithOutputs>
 struct Destination {
     double* target;
     float* output;
@@ -95,23 +96,23 @@ struct Destination {
     template <class Lanes>
     void put(int32_t k, typename Lanes::Vector value) const {
         Lanes::store(target + k, value);
-        if (output != nullptr) Lanes::storeOutput(output + k, value, factor);
+        if constexpr (kWithOutputs) Lanes::storeOutput(output + k, value, factor);
     }
 };
 
 // `operation(lanes, left, right)` over steps [first, last) into `destination`: whole groups of
 // Wide::kWidth steps, then the rest one at a time.
-template <class Operation>
+template <class Destination, class Operation>
 void applyLanes(const BatchFrame& frame, const ProgramInstruction& instruction,
                 const Destination& destination, int32_t first, int32_t last, Operation operation) {
     withOperands(frame, instruction, [&](auto left, auto right) {
         int32_t k = first;
         for (; k + Wide::kWidth <= last; k += Wide::kWidth) {
-            destination.put<Wide>(
+            destination.template put<Wide>(
                 k, operation(Wide{}, left.template at<Wide>(k), right.template at<Wide>(k)));
         }
         for (; k < last; ++k) {
-            destination.put<One>(
+            destination.template put<One>(
                 k, operation(One{}, left.template at<One>(k), right.template at<One>(k)));
         }
     });
@@ -156,7 +157,7 @@ Vector leftNotANumberOr(Vector left, Vector value) {
 // operation (which a compiler may commute) gives the same bits wherever the left operand is a
 // number, so the groups run it alone, and a range with a left not-a-number is done again by the
 // rule.
-template <class Operation>
+template <class Destination, class Operation>
 void applyLeftWins(const BatchFrame& frame, const ProgramInstruction& instruction,
                    const Destination& destination, int32_t first, int32_t last, Operation plain) {
     withOperands(frame, instruction, [&](auto left, auto right) {
@@ -165,12 +166,12 @@ void applyLeftWins(const BatchFrame& frame, const ProgramInstruction& instructio
         for (; k + Wide::kWidth <= last; k += Wide::kWidth) {
             const typename Wide::Vector a = left.template at<Wide>(k);
             leftNotANumber = Wide::either(leftNotANumber, Wide::unordered(a, a));
-            destination.put<Wide>(k, plain(Wide{}, a, right.template at<Wide>(k)));
+            destination.template put<Wide>(k, plain(Wide{}, a, right.template at<Wide>(k)));
         }
         if (Wide::anyLane(leftNotANumber)) k = first;
         for (; k < last; ++k) {
             const One::Vector a = left.template at<One>(k);
-            destination.put<One>(
+            destination.template put<One>(
                 k, leftNotANumberOr<One>(a, plain(One{}, a, right.template at<One>(k))));
         }
     });
@@ -180,20 +181,28 @@ int32_t runBatch(const BatchFrame& frame, int32_t first, int32_t last) {
     const ProgramInstruction* const instructions = frame.program->instructions;
     bool outputsWritten = false;
     for (const ProgramInstruction* instruction = instructions;; ++instruction) {
-        // Only for an instruction before the Finish: the outputs go with its results when the
-        // Finish follows at once and ends with them.
-        const auto destination = [&] {
+        // Calls `apply` with the destination of an instruction before the Finish: the outputs go
+        // with its results when the Finish follows at once and ends with them.
+        const auto withDestination = [&](auto apply) {
             const ProgramInstruction& next = instruction[1];
+            double* const target = columnOf(frame, instruction->target);
             outputsWritten = frame.output != nullptr && next.opcode == ProgramOpcode::Finish &&
                              next.target == instruction->target;
-            return Destination{columnOf(frame, instruction->target),
-                               outputsWritten ? frame.output : nullptr, frame.outputFactor};
+            if (outputsWritten) {
+                apply(Destination<true>{target, frame.output, frame.outputFactor});
+            } else {
+                apply(Destination<false>{target, nullptr, 0.0});
+            }
         };
         const auto lanes = [&](auto operation) {
-            applyLanes(frame, *instruction, destination(), first, last, operation);
+            withDestination([&](const auto& destination) {
+                applyLanes(frame, *instruction, destination, first, last, operation);
+            });
         };
         const auto leftWins = [&](auto plain) {
-            applyLeftWins(frame, *instruction, destination(), first, last, plain);
+            withDestination([&](const auto& destination) {
+                applyLeftWins(frame, *instruction, destination, first, last, plain);
+            });
         };
         switch (instruction->opcode) {
             case ProgramOpcode::Add:
