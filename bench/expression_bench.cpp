@@ -9,6 +9,7 @@
 //   <case>/muparser   the expression parsed once by muparser, evaluated per sample
 //   <case>/reference  the literal evaluator (test tree) with the module's table upkeep per sample
 //   <case>/module     the plug-in as shipped
+//   <case>/module-sse2  the same on the SSE2 loops, which the 32-bit deliverables run
 //   E2/instances      1,000 instances of the plug-in, each processing its block in turn
 //   compile, <text>/module  the cost of taking a new Function text (counter time_per_text)
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -221,14 +223,27 @@ void manyModulesBlock(benchmark::State& state, const char* text) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void runModule(benchmark::State& state, host::TwoExportInstance& instance) {
+    for (auto _ : state) {
+        instance.process(0, kBlockLength);
+        benchmark::DoNotOptimize(instance.buffer(kOutputPin).data());
+    }
+    reportPerSample(state);
+}
+
 // The plug-in as a host runs it, one instance.
 void moduleBlock(benchmark::State& state, const char* text) {
     const auto instance = streamingExpressionInstance(text);
-    for (auto _ : state) {
-        instance->process(0, kBlockLength);
-        benchmark::DoNotOptimize(instance->buffer(kOutputPin).data());
-    }
-    reportPerSample(state);
+    runModule(state, *instance);
+}
+
+// The same on the loops the 32-bit deliverables run, which an instance takes when it is made
+// with EXPRESSION_INSTRUCTION_SET set to "sse2".
+void sse2ModuleBlock(benchmark::State& state, const char* text) {
+    setenv("EXPRESSION_INSTRUCTION_SET", "sse2", 1);
+    const auto instance = streamingExpressionInstance(text);
+    unsetenv("EXPRESSION_INSTRUCTION_SET");
+    runModule(state, *instance);
 }
 
 // The dearest text to compile that the test generator (tests/evaluator/expression_generator.cpp)
@@ -285,6 +300,8 @@ void registerExpressionBenchmarks() {
                                      [text](benchmark::State& s) { referenceBlock(s, text); });
         benchmark::RegisterBenchmark((name + "/module").c_str(),
                                      [text](benchmark::State& s) { moduleBlock(s, text); });
+        benchmark::RegisterBenchmark((name + "/module-sse2").c_str(),
+                                     [text](benchmark::State& s) { sse2ModuleBlock(s, text); });
     }
     benchmark::RegisterBenchmark(
         "E2/instances", [](benchmark::State& s) { manyModulesBlock(s, kExpressionCases[2].text); });
