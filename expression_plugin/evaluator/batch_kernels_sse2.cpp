@@ -1,5 +1,5 @@
-// The batch loops for SSE2, which every target has: two steps per operation, floor and ceil one
-// step at a time through the portable library.
+// The batch loops for SSE2, which every target has: two steps per operation, floor and ceil
+// included.
 #include <emmintrin.h>
 
 #include "expression_plugin/evaluator/batch_kernels.h"
@@ -28,8 +28,18 @@ struct Wide {
     static Vector negate(Vector a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
     static Vector absolute(Vector a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
     static Vector squareRoot(Vector a) { return _mm_sqrt_pd(a); }
-    static Vector floorOf(Vector a) { return eachLane(a, portable_floor); }
-    static Vector ceilingOf(Vector a) { return eachLane(a, portable_ceil); }
+    // Exactly the portable floor and ceil: a whole number next to the argument, moved by one
+    // toward the side wanted when it lies on the other, takes the argument's sign (as the
+    // portable functions' zeros do: floor(0.7) is 0, ceil(-0.7) is -0). Magnitudes from 2^52
+    // up, infinities and not-a-numbers, signalling ones included, are handed on unchanged.
+    static Vector floorOf(Vector a) {
+        const Vector whole = wholeNear(a);
+        return roundedOrKept(a, _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, a), one())));
+    }
+    static Vector ceilingOf(Vector a) {
+        const Vector whole = wholeNear(a);
+        return roundedOrKept(a, _mm_add_pd(whole, _mm_and_pd(_mm_cmplt_pd(whole, a), one())));
+    }
     static Mask unordered(Vector a, Vector b) { return _mm_cmpunord_pd(a, b); }
     static Mask zeroDivisor(Vector a) {
         return _mm_or_pd(_mm_cmpeq_pd(a, _mm_setzero_pd()), _mm_cmpunord_pd(a, a));
@@ -54,10 +64,21 @@ struct Wide {
     }
 
   private:
-    static Vector eachLane(Vector a, double (*function)(double)) {
-        double lanes[2];
-        _mm_storeu_pd(lanes, a);
-        return _mm_set_pd(function(lanes[1]), function(lanes[0]));
+    static Vector one() { return _mm_set1_pd(1.0); }
+    static Vector signBit() { return _mm_set1_pd(-0.0); }
+    static Vector twoTo52() { return _mm_set1_pd(4503599627370496.0); }
+    // Below 2^52 in magnitude, adding and taking away 2^52 leaves a whole number within one of
+    // the magnitude, whatever the rounding mode; it gets the argument's sign.
+    static Vector wholeNear(Vector a) {
+        const Vector magnitude = _mm_andnot_pd(signBit(), a);
+        const Vector whole = _mm_sub_pd(_mm_add_pd(magnitude, twoTo52()), twoTo52());
+        return _mm_or_pd(whole, _mm_and_pd(signBit(), a));
+    }
+    static Vector roundedOrKept(Vector a, Vector rounded) {
+        const Vector withSign =
+            _mm_or_pd(_mm_andnot_pd(signBit(), rounded), _mm_and_pd(signBit(), a));
+        const Mask small = _mm_cmplt_pd(_mm_andnot_pd(signBit(), a), twoTo52());
+        return select(small, withSign, a);
     }
 };
 
