@@ -31,7 +31,7 @@ struct Wide {
     // Exactly the portable floor and ceil: a whole number next to the argument, moved by one
     // toward the side wanted when it lies on the other, takes the argument's sign (as the
     // portable functions' zeros do: floor(0.7) is 0, ceil(-0.7) is -0). Magnitudes from 2^52
-    // up, infinities and not-a-numbers, signalling ones included, are handed on unchanged.
+    // up, infinities and not-a-numbers are handed on as the library hands them on.
     static Vector floorOf(Vector a) {
         const Vector whole = wholeNear(a);
         return roundedOrKept(a, _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, a), one())));
@@ -78,7 +78,17 @@ struct Wide {
         const Vector withSign =
             _mm_or_pd(_mm_andnot_pd(signBit(), rounded), _mm_and_pd(signBit(), a));
         const Mask small = _mm_cmplt_pd(_mm_andnot_pd(signBit(), a), twoTo52());
-        return select(small, withSign, a);
+        return select(small, withSign, keptAsTheLibraryReturnsIt(a));
+    }
+    // The 32-bit calling convention returns a double through the x87 unit, whose load quiets a
+    // signalling not-a-number: there the library's floor and ceil hand one on quieted.
+    static Vector keptAsTheLibraryReturnsIt(Vector a) {
+#if defined(__i386__)
+        const Vector quietBit = _mm_castsi128_pd(_mm_set1_epi64x(0x0008000000000000));
+        return select(unordered(a, a), _mm_or_pd(a, quietBit), a);
+#else
+        return a;
+#endif
     }
 };
 
