@@ -61,7 +61,7 @@ bool CompiledExpression::evaluate(const StepInputs& inputs, double& result) {
 }
 
 bool CompiledExpression::evaluateColumn(int32_t step, double& result) {
-    latestExit_ = run(step, step + 1, nullptr, 0.0);
+    latestExit_ = kernels_->run(registerFrame(), step, step + 1);
     const ProgramInstruction& exit = program_.instructions[latestExit_];
     result = column(exit.target)[step];
     return exit.opcode == ProgramOpcode::Finish && program_.finalRecord.code == EvalErrorCode::None;
@@ -70,10 +70,12 @@ bool CompiledExpression::evaluateColumn(int32_t step, double& result) {
 const double* CompiledExpression::evaluateSamples(const float* const (&samples)[kProgramInputCount],
                                                   float scale, int32_t count, float* output,
                                                   double outputFactor) {
-    for (int32_t i = 0; i < kProgramInputCount; ++i) samples_[i] = samples[i];
-    scale_ = scale;
-    const int32_t exit = run(0, count, output, outputFactor);
-    for (int32_t i = 0; i < kProgramInputCount; ++i) samples_[i] = nullptr;
+    BatchFrame frame = registerFrame();
+    for (int32_t i = 0; i < kProgramInputCount; ++i) frame.samples[i] = samples[i];
+    frame.scale = scale;
+    frame.output = output;
+    frame.outputFactor = outputFactor;
+    const int32_t exit = kernels_->run(frame, 0, count);
     // The input columns are filled only now, and only where something reads them afterwards:
     // the steps one at a time, or a result that is an input.
     if (exit == kBatchAbandoned) {
@@ -93,7 +95,7 @@ const double* CompiledExpression::evaluateSamples(const float* const (&samples)[
 }
 
 const double* CompiledExpression::evaluateColumns(int32_t count) {
-    const int32_t exit = run(0, count, nullptr, 0.0);
+    const int32_t exit = kernels_->run(registerFrame(), 0, count);
     if (exit == kBatchAbandoned) {
         return nullptr;
     }
@@ -125,11 +127,10 @@ int32_t CompiledExpression::stopPosition() const {
     return exit.opcode == ProgramOpcode::Finish ? program_.finalStop : exit.stop;
 }
 
-// Every batch and every single step runs through the kernels of the instance's instruction set.
-int32_t CompiledExpression::run(int32_t first, int32_t last, float* output, double outputFactor) {
-    BatchFrame frame{&program_, registers_, columnCount_, {}, scale_, output, outputFactor};
-    for (int32_t i = 0; i < kProgramInputCount; ++i) frame.samples[i] = samples_[i];
-    return kernels_->run(frame, first, last);
+// Every batch and every single step runs through the kernels of the instance's instruction set,
+// reading its inputs from registers 0 to 3 unless a batch on samples says otherwise.
+BatchFrame CompiledExpression::registerFrame() {
+    return BatchFrame{&program_, registers_, columnCount_, {}, 1.0f, nullptr, 0.0};
 }
 
 }  // namespace expression

@@ -79,8 +79,8 @@ class CompiledExpression {
 
     double* column(int32_t reg) { return registers_ + reg * columnCount_; }
     const double* column(int32_t reg) const { return registers_ + reg * columnCount_; }
-    // Runs the program over columns [first, last): BatchKernels::run, with `output` as there.
-    int32_t run(int32_t first, int32_t last, float* output, double outputFactor);
+    // What BatchKernels::run needs to run the program over the register file.
+    BatchFrame registerFrame();
 
     const BatchKernels* kernels_;
     ExpressionProgram program_;
@@ -92,9 +92,6 @@ class CompiledExpression {
     int32_t columnCount_ = kMaximumBatch;
 
     alignas(64) double registers_[kRegisterFileSize] = {};
-    // Set while evaluateSamples runs: the inputs are read from here instead of registers 0 to 3.
-    const float* samples_[kProgramInputCount] = {};
-    float scale_ = 1.0f;
 };
 
 }  // namespace expression
