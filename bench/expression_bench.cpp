@@ -7,7 +7,7 @@
 //   <case>/same-library  the same C++ calling the portable math library the module computes
 //                     with (sqrt and abs stay the single IEEE operations the module uses too)
 //   <case>/muparser   the expression parsed once by muparser, evaluated per sample
-//   <case>/reference  the literal evaluator (test tree) with the module's table upkeep per sample
+//   <case>/reference  the literal evaluator with the module's table upkeep per sample
 //   <case>/module     the plug-in as shipped
 //   <case>/module-sse2  the same on the SSE2 loops, which the 32-bit deliverables run
 //   E2/instances      1,000 instances of the plug-in, each processing its block in turn
@@ -25,9 +25,9 @@
 
 #include "bench/bench_blocks.h"
 #include "expression_plugin/math/portable_math.h"
+#include "expression_plugin/reference/expression_evaluator.h"
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
-#include "tests/evaluator/reference/expression_evaluator.h"
 
 namespace bench {
 
@@ -246,12 +246,12 @@ void sse2ModuleBlock(benchmark::State& state, const char* text) {
     runModule(state, *instance);
 }
 
-// The dearest text to compile that the test generator (tests/evaluator/expression_generator.cpp)
-// makes: its filled table of nested assignments, here to 47 names, around a call whose argument
-// is its longest number. The constant call is computed while compiling (a tangent of a huge
-// argument), 46 names fill the table, each bound after a search of the names before it, and the
-// 47th ends the text with an error. 279 characters; a search of generated texts found none
-// dearer.
+// The dearest text to compile that the differential text generator
+// (expression_plugin/reference/expression_generator.cpp) makes: its filled table of nested
+// assignments, here to 47 names, around a call whose argument is its longest number. The
+// constant call is computed while compiling (a tangent of a huge argument), 46 names fill the
+// table, each bound after a search of the names before it, and the 47th ends the text with an
+// error. 279 characters; a search of generated texts found none dearer.
 std::string dearestText() {
     std::string text;
     constexpr int32_t kNames = 47;

@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "differential_check.h"
-#include "instruction_set_paths.h"
+#include "expression_plugin/reference/differential_check.h"
+#include "expression_plugin/reference/instruction_set_paths.h"
 
-using expression_testing::CheckResult;
-using expression_testing::DifferentialCheck;
-using expression_testing::ForcedInstructionSet;
-using expression_testing::InputSet;
-using expression_testing::InstructionSetPath;
-using expression_testing::Verdict;
+using expression_reference::CheckResult;
+using expression_reference::DifferentialCheck;
+using expression_reference::ForcedInstructionSet;
+using expression_reference::InputSet;
+using expression_reference::InstructionSetPath;
+using expression_reference::Verdict;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider provider(data, size);
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string text = provider.ConsumeRemainingBytesAsString();
 
-    for (const InstructionSetPath& path : expression_testing::kInstructionSetPaths) {
-        if (!expression_testing::instructionSetAvailable(path)) continue;
+    for (const InstructionSetPath& path : expression_reference::kInstructionSetPaths) {
+        if (!expression_reference::instructionSetAvailable(path)) continue;
         // A fresh pair for every input, so that a reported input reproduces on its own.
         DifferentialCheck check = [&path] {
             const ForcedInstructionSet forced(path);

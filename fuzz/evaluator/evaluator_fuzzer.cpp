@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/evaluator/reference/expression_evaluator.h"
+#include "expression_plugin/reference/expression_evaluator.h"
 
 namespace {
 

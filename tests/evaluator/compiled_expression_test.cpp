@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "differential_check.h"
-#include "expression_generator.h"
-#include "instruction_set_paths.h"
+#include "expression_plugin/reference/differential_check.h"
+#include "expression_plugin/reference/expression_generator.h"
+#include "expression_plugin/reference/instruction_set_paths.h"
 
-namespace expression_testing {
+namespace expression_reference {
 namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -296,4 +296,4 @@ TEST(CompiledExpression, ANewTextInTheSameBufferIsCompiledAnew) {
 }
 
 }  // namespace
-}  // namespace expression_testing
+}  // namespace expression_reference

@@ -17,14 +17,14 @@
 #include <span>
 #include <string>
 
-#include "differential_check.h"
-#include "expression_generator.h"
+#include "expression_plugin/reference/differential_check.h"
+#include "expression_plugin/reference/expression_evaluator.h"
+#include "expression_plugin/reference/expression_generator.h"
+#include "expression_plugin/reference/instruction_set_paths.h"
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
-#include "instruction_set_paths.h"
-#include "tests/evaluator/reference/expression_evaluator.h"
 
-namespace expression_testing {
+namespace expression_reference {
 namespace {
 
 constexpr int32_t kBufferLength = 300;
@@ -193,4 +193,4 @@ TEST_P(ModuleDifferential, ASingleStreamingInputWithRareHolds) {
 }
 
 }  // namespace
-}  // namespace expression_testing
+}  // namespace expression_reference

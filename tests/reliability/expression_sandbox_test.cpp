@@ -10,14 +10,14 @@
 #include <span>
 #include <string>
 
+#include "expression_plugin/reference/instruction_set_paths.h"
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
-#include "tests/evaluator/instruction_set_paths.h"
 #include "tests/reliability/process_sandbox.h"
 
 namespace {
 
-using expression_testing::InstructionSetPath;
+using expression_reference::InstructionSetPath;
 using host_protocol::PinStatus;
 
 constexpr int32_t kBlockLength = 256;
@@ -50,7 +50,7 @@ class ProcessSandbox : public testing::TestWithParam<InstructionSetPath> {
         SKIP_WITHOUT_INSTRUCTION_SET(GetParam());
         plugin_ = std::make_unique<host::TwoExportPlugin>(DALT_QUORVAL_PATH);
         {
-            const expression_testing::ForcedInstructionSet forced(GetParam());
+            const expression_reference::ForcedInstructionSet forced(GetParam());
             instance_ = plugin_->create(host::InstanceOptions{.bufferCapacity = kBlockLength});
         }
         instance_->setBlockSize(kBlockLength);
@@ -99,8 +99,8 @@ class ProcessSandbox : public testing::TestWithParam<InstructionSetPath> {
 };
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, ProcessSandbox,
-                         testing::ValuesIn(expression_testing::kInstructionSetPaths),
-                         expression_testing::InstructionSetName());
+                         testing::ValuesIn(expression_reference::kInstructionSetPaths),
+                         expression_reference::InstructionSetName());
 
 TEST_P(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
     EXPECT_TRUE(inSandbox([this] {

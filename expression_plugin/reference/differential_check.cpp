@@ -1,4 +1,4 @@
-#include "differential_check.h"
+#include "expression_plugin/reference/differential_check.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace expression_testing {
+namespace expression_reference {
 
 namespace {
 
@@ -164,4 +164,4 @@ std::string DifferentialCheck::compareStep(bool referenceCompleted, double refer
     return {};
 }
 
-}  // namespace expression_testing
+}  // namespace expression_reference

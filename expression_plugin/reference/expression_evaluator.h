@@ -19,8 +19,8 @@ class ExpressionEvaluator {
     ExpressionEvaluator(const ExpressionEvaluator&) = delete;
     ExpressionEvaluator& operator=(const ExpressionEvaluator&) = delete;
 
-    // Called by the expression module at each evaluation step, after it has prepared the
-    // variable table. `text` is zero-terminated and only read (null counts as the empty text);
+    // One evaluation step of the module's rules, once the caller has prepared the variable
+    // table. `text` is zero-terminated and only read (null counts as the empty text);
     // only its first 299 characters are evaluated, case-insensitively. `result` is set to 0 and
     // then receives the running value as the evaluation goes. True when the evaluation completed;
     // false when an error ended it: errorRecord() then holds the reason and `result` the value

@@ -8,11 +8,11 @@
 #include <span>
 #include <string>
 
-#include "expression_generator.h"
 #include "expression_plugin/evaluator/compiled_expression.h"
-#include "tests/evaluator/reference/expression_evaluator.h"
+#include "expression_plugin/reference/expression_evaluator.h"
+#include "expression_plugin/reference/expression_generator.h"
 
-namespace expression_testing {
+namespace expression_reference {
 
 enum class Verdict { Same, DoesNotFit, Differs };
 
@@ -45,4 +45,4 @@ class DifferentialCheck {
 // floating point: enough to replay a difference.
 std::string describe(const std::string& text, const InputSet& inputs);
 
-}  // namespace expression_testing
+}  // namespace expression_reference

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-namespace expression_testing {
+namespace expression_reference {
 
 struct InputSet {
     double values[4];  // a, b, c, d
@@ -50,4 +50,4 @@ class ExpressionGenerator {
     std::string out_;
 };
 
-}  // namespace expression_testing
+}  // namespace expression_reference

@@ -11,7 +11,7 @@
 
 #include "expression_plugin/evaluator/batch_kernels.h"
 
-namespace expression_testing {
+namespace expression_reference {
 
 struct InstructionSetPath {
     const char* name;  // as the variable EXPRESSION_INSTRUCTION_SET names it
@@ -65,9 +65,9 @@ class ForcedInstructionSet {
 // For the set-up of a test on each path: skips a path this processor lacks.
 #define SKIP_WITHOUT_INSTRUCTION_SET(path)                                                  \
     do {                                                                                    \
-        if (!expression_testing::instructionSetAvailable(path)) {                           \
+        if (!expression_reference::instructionSetAvailable(path)) {                         \
             GTEST_SKIP() << (path).name << " is not available on this processor or target"; \
         }                                                                                   \
     } while (false)
 
-}  // namespace expression_testing
+}  // namespace expression_reference

@@ -1,4 +1,4 @@
-#include "expression_generator.h"
+#include "expression_plugin/reference/expression_generator.h"
 
 #include <bit>
 #include <cctype>
@@ -7,7 +7,7 @@
 
 #include "expression_plugin/evaluator/function_table.h"
 
-namespace expression_testing {
+namespace expression_reference {
 
 namespace {
 
@@ -303,4 +303,4 @@ double ExpressionGenerator::inputValue() {
     }
 }
 
-}  // namespace expression_testing
+}  // namespace expression_reference

@@ -1,4 +1,4 @@
-#include "tests/evaluator/reference/expression_evaluator.h"
+#include "expression_plugin/reference/expression_evaluator.h"
 
 #include <cstring>
 
