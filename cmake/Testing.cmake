@@ -12,20 +12,12 @@ function(add_test_runner runner)
     add_test(NAME ${runner} COMMAND ${runner})
 endfunction()
 
-# The targets a suite depends on without linking them (the plug-ins it loads at run time) become
-# the runner's too, so that building the runner alone never tests a stale plug-in. Deferred to
-# the end of the suite's directory, after its add_dependencies.
-function(runner_takes_suite_dependencies suite runner)
-    get_target_property(needed ${suite} MANUALLY_ADDED_DEPENDENCIES)
-    if(needed)
-        add_dependencies(${runner} ${needed})
-    endif()
-endfunction()
-
-# add_project_test(<suite> RUNNER <runner> SOURCES ... [LIBS ...])
+# add_project_test(<suite> RUNNER <runner> SOURCES ... [LIBS ...] [PLUGINS ...])
 #   The suite's sources, compiled with its own definitions and libraries, linked into <runner>.
+#   PLUGINS names the plug-ins (and programs) the suite loads at run time: the suite is compiled
+#   with their paths (target_plugin_paths) and the runner depends on them.
 function(add_project_test suite)
-    cmake_parse_arguments(T "" "RUNNER" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "RUNNER" "SOURCES;LIBS;PLUGINS" ${ARGN})
     if(NOT T_RUNNER)
         message(FATAL_ERROR "add_project_test(${suite}): RUNNER is required")
     endif()
@@ -33,7 +25,7 @@ function(add_project_test suite)
     target_link_libraries(${suite} PUBLIC GTest::gtest ${T_LIBS})
     project_warnings(${suite})
     target_link_libraries(${T_RUNNER} PRIVATE ${suite})
-    # A deferred call expands its arguments when it runs, after this function's scope is gone.
-    cmake_language(EVAL CODE
-        "cmake_language(DEFER CALL runner_takes_suite_dependencies ${suite} ${T_RUNNER})")
+    if(T_PLUGINS)
+        target_plugin_paths(${suite} PLUGINS ${T_PLUGINS} BUILT_BEFORE ${T_RUNNER})
+    endif()
 endfunction()

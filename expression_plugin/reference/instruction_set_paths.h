@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <ostream>
-#include <string>
 
 #include "expression_plugin/evaluator/batch_kernels.h"
 
@@ -26,14 +25,6 @@ inline constexpr InstructionSetPath kInstructionSetPaths[] = {
 inline void PrintTo(const InstructionSetPath& path, std::ostream* out) {
     *out << path.name;
 }
-
-// Names a test on a path after the set. `Info` is GoogleTest's TestParamInfo.
-struct InstructionSetName {
-    template <class Info>
-    std::string operator()(const Info& info) const {
-        return info.param.name;
-    }
-};
 
 inline bool instructionSetAvailable(const InstructionSetPath& path) {
     return static_cast<int>(path.set) <= static_cast<int>(expression::supportedInstructionSet());

@@ -15,6 +15,7 @@
 #include "expression_plugin/reference/differential_check.h"
 #include "expression_plugin/reference/expression_generator.h"
 #include "expression_plugin/reference/instruction_set_paths.h"
+#include "tests/support/case_name.h"
 
 namespace expression_reference {
 namespace {
@@ -165,7 +166,7 @@ class CompiledExpressionOnEachPath : public testing::TestWithParam<InstructionSe
 };
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, CompiledExpressionOnEachPath,
-                         testing::ValuesIn(kInstructionSetPaths), InstructionSetName());
+                         testing::ValuesIn(kInstructionSetPaths), test_support::CaseName());
 
 TEST_P(CompiledExpressionOnEachPath, NamedTextsGiveWhatTheEvaluatorGives) {
     DifferentialCheck check = makeCheck();

@@ -23,6 +23,8 @@
 #include "expression_plugin/reference/instruction_set_paths.h"
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
+#include "tests/support/case_name.h"
+#include "tests/support/libraries.h"
 
 namespace expression_reference {
 namespace {
@@ -112,14 +114,12 @@ class ModuleDifferential : public testing::TestWithParam<InstructionSetPath> {
     // An instance as streamingInstance makes it, with the path's loops.
     std::unique_ptr<host::TwoExportInstance> instanceOnPath(const std::string& text) const {
         const ForcedInstructionSet forced(GetParam());
-        return streamingInstance(plugin_, text);
+        return streamingInstance(test_support::daltQuorval(), text);
     }
-
-    const host::TwoExportPlugin plugin_{DALT_QUORVAL_PATH};
 };
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, ModuleDifferential,
-                         testing::ValuesIn(kInstructionSetPaths), InstructionSetName());
+                         testing::ValuesIn(kInstructionSetPaths), test_support::CaseName());
 
 TEST_P(ModuleDifferential, YIsWhatTheModuleRulesGiveSampleForSample) {
     ExpressionGenerator generator(0xda17'0f'0d'01ULL);

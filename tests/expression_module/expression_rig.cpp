@@ -8,11 +8,6 @@ namespace expression_test {
 using host_protocol::DispatcherOpcode;
 using host_protocol::HostOpcode;
 
-const host::TwoExportPlugin& daltQuorval() {
-    static const host::TwoExportPlugin plugin(DALT_QUORVAL_PATH);
-    return plugin;
-}
-
 ExpressionRig::ExpressionRig(const RigOptions& options)
     : instance_(daltQuorval().create(host::InstanceOptions{.bufferCapacity = options.blockSize})) {
     instance_->setBlockSize(options.blockSize);

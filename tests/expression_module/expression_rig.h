@@ -3,8 +3,6 @@
 // address.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,25 +12,16 @@
 
 #include "expression_plugin/module/expression_pins.h"
 #include "host/two_export_host.h"
+#include "tests/support/case_name.h"
+#include "tests/support/libraries.h"
+#include "tests/support/pin_index.h"
 
 namespace expression_test {
 
 using expression_module::ExpressionPin;
-
-constexpr int32_t pinIndex(ExpressionPin pin) {
-    return static_cast<int32_t>(pin);
-}
-
-// The loaded library, shared by every rig of the test program.
-const host::TwoExportPlugin& daltQuorval();
-
-// Names each case of a parameterised suite after its `name` field.
-struct CaseName {
-    template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case>& parameter) const {
-        return parameter.param.name;
-    }
-};
+using test_support::CaseName;
+using test_support::daltQuorval;
+using test_support::pinIndex;
 
 struct RigOptions {
     int32_t blockSize = 64;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tests/expression_module/expression_rig.h"
-#include "tests/test_threads.h"
+#include "tests/support/threads.h"
 
 namespace expression_test {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "tests/math/math_arguments.h"
 #include "tests/math/math_functions.h"
+#include "tests/support/case_name.h"
 
 namespace math_test {
 namespace {
@@ -132,9 +133,7 @@ TEST_P(MathAccuracyTest, HardCasesAndGeneratedArgumentsWithinOneUlp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, MathAccuracyTest, testing::ValuesIn(kOracles),
-                         [](const testing::TestParamInfo<Oracle>& parameter) {
-                             return std::string(parameter.param.name);
-                         });
+                         test_support::CaseName());
 
 // Every function of the library has its oracle.
 TEST(MathAccuracyCoverage, EveryFunctionHasAnOracle) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tool_run.h"
 
 namespace module_host_test {
@@ -76,7 +77,7 @@ TEST_P(AudioOutputTest, FileHoldsThePinInItsFormatAndGain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AudioOutputTest, ::testing::ValuesIn(kCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         test_support::CaseName());
 
 TEST(AudioOutputs, SeveralFilesTheirOwnPinsAndExtensibleHeaderBeyondStereo) {
     ScratchFolder folder;

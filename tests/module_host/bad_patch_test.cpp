@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tool_run.h"
 
 namespace module_host_test {
@@ -139,7 +140,7 @@ TEST_P(BadPatchTest, StopsWithOneMessageAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadPatchTest, ::testing::ValuesIn(kBadPatches),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace module_host_test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tool_run.h"
 
 namespace module_host_test {
@@ -140,7 +141,7 @@ TEST_P(CheckTextTest, ReportsEachProblemAtItsColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CheckTextTest, ::testing::ValuesIn(kTextCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         test_support::CaseName());
 
 // A patch whose Function texts stand in its pins and its timed changes.
 constexpr const char* kFaultyPatch = R"({

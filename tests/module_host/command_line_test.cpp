@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tool_run.h"
 
 namespace module_host_test {
@@ -82,7 +83,7 @@ TEST_P(BadCommandLineTest, SaysWhatIsWrongOneLineEach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLineTest, ::testing::ValuesIn(kBadCommandLines),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         test_support::CaseName());
 
 TEST(CommandLine, EveryCommandHasItsHelp) {
     ScratchFolder folder;

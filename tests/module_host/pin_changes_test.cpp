@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tool_run.h"
 
 namespace module_host_test {
@@ -157,9 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SleepingModule,
                          testing::Values(SleepingInputCase{"GateRecorded",
                                                            R"(["rnd.Output", "rnd.Gate"])"},
                                          SleepingInputCase{"GateNotRecorded", R"(["rnd.Output"])"}),
-                         [](const testing::TestParamInfo<SleepingInputCase>& parameter) {
-                             return std::string(parameter.param.name);
-                         });
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace module_host_test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tool_run.h"
 
 namespace module_host_test {
@@ -76,7 +77,7 @@ TEST_P(PluginPathTest, APatchLoadsPluginFilesOnlyWhereItMay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PluginPathTest, ::testing::ValuesIn(kPathCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace module_host_test

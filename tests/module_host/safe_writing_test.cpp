@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tool_run.h"
 
 namespace module_host_test {
@@ -58,7 +59,7 @@ TEST_P(InterruptedRenderTest, LeavesThePreviousFilesAndNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRenderTest, ::testing::ValuesIn(kInterruptions),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         test_support::CaseName());
 
 TEST(SafeWriting, AFailingWriteLeavesThePreviousFilesAndNoTemporaryFile) {
     ScratchFolder folder;

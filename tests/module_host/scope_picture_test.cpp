@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tool_run.h"
 
 namespace module_host_test {
@@ -54,7 +55,7 @@ TEST_P(ScopeFormatTest, WritesAFileOfThatFormat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScopeFormatTest, ::testing::ValuesIn(kFormats),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         test_support::CaseName());
 
 // The row where the first lane's trace (drawn in blue) crosses the middle of the plot.
 int traceRow(const std::filesystem::path& png) {
@@ -110,7 +111,7 @@ TEST_P(ScopeWindowTest, ShowsTheSamplesAndLanesChosen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScopeWindowTest, ::testing::ValuesIn(kWindows),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         test_support::CaseName());
 
 TEST(ScopePicture, WindowOutsideTheRenderIsRefused) {
     ScratchFolder folder;

@@ -40,7 +40,7 @@ pid_t startModuleHost(const std::vector<std::string>& arguments,
     std::filesystem::path outFile = folder / ".module-host.out";
     std::filesystem::path errFile = folder / ".module-host.err";
     std::ofstream(inFile, std::ios::binary) << standardInput;
-    std::vector<std::string> argv = {MODULE_HOST_PATH};
+    std::vector<std::string> argv = {MODULE_HOST_CLI_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argp;
     for (std::string& argument : argv) argp.push_back(argument.data());

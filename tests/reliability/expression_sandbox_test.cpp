@@ -14,6 +14,8 @@
 #include "host/two_export_host.h"
 #include "host_protocol/pin_properties.h"
 #include "tests/reliability/process_sandbox.h"
+#include "tests/support/case_name.h"
+#include "tests/support/libraries.h"
 
 namespace {
 
@@ -48,10 +50,10 @@ class ProcessSandbox : public testing::TestWithParam<InstructionSetPath> {
     void SetUp() override {
         SKIP_WITHOUT_PROCESS_SANDBOX();
         SKIP_WITHOUT_INSTRUCTION_SET(GetParam());
-        plugin_ = std::make_unique<host::TwoExportPlugin>(DALT_QUORVAL_PATH);
         {
             const expression_reference::ForcedInstructionSet forced(GetParam());
-            instance_ = plugin_->create(host::InstanceOptions{.bufferCapacity = kBlockLength});
+            instance_ = test_support::daltQuorval().create(
+                host::InstanceOptions{.bufferCapacity = kBlockLength});
         }
         instance_->setBlockSize(kBlockLength);
         instance_->open();
@@ -90,7 +92,6 @@ class ProcessSandbox : public testing::TestWithParam<InstructionSetPath> {
         return reliability::inProcessSandbox(paths);
     }
 
-    std::unique_ptr<host::TwoExportPlugin> plugin_;
     std::unique_ptr<host::TwoExportInstance> instance_;
     void* functionVariable_ = nullptr;
     const std::string longText_ = manyConstants();
@@ -100,7 +101,7 @@ class ProcessSandbox : public testing::TestWithParam<InstructionSetPath> {
 
 INSTANTIATE_TEST_SUITE_P(InstructionSets, ProcessSandbox,
                          testing::ValuesIn(expression_reference::kInstructionSetPaths),
-                         expression_reference::InstructionSetName());
+                         test_support::CaseName());
 
 TEST_P(ProcessSandbox, StreamingBatchesAndANewTextCompiledOnTheAudioThread) {
     EXPECT_TRUE(inSandbox([this] {

@@ -11,7 +11,7 @@
 #include "host/single_export_host.h"
 #include "host/two_export_host.h"
 #include "tests/reliability/patched_instance.h"
-#include "tests/test_threads.h"
+#include "tests/support/threads.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -22,6 +22,8 @@
 #include "host/patch/patch_runner.h"
 #include "tests/module_host/live_patch.h"
 #include "tests/reliability/process_sandbox.h"
+#include "tests/support/case_name.h"
+#include "tests/support/libraries.h"
 
 namespace {
 
@@ -29,9 +31,12 @@ namespace {
 constexpr int32_t kBlock = 256;
 
 patch::BoundPatch boundPatch() {
-    const std::map<std::string, std::string> paths = {{"Dalt Quorval", DALT_QUORVAL_PATH},
-                                                      {"Kesh Clock", KESH_CLOCK_PATH},
-                                                      {"Kesh-Rnd", KESH_RND_PATH}};
+    using test_support::Library;
+    using test_support::libraryPath;
+    const std::map<std::string, std::string> paths = {
+        {"Dalt Quorval", libraryPath(Library::DaltQuorval)},
+        {"Kesh Clock", libraryPath(Library::KeshClock)},
+        {"Kesh-Rnd", libraryPath(Library::KeshRnd)}};
     return patch::bindPatch(patch::parsePatch(module_host_test::kLivePatch, "live.json"),
                             [&](const std::string& name) {
                                 return std::make_shared<const patch::LoadedPlugin>(paths.at(name));
@@ -133,8 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PeriodCase{"ChangingBetweenWholeBlocks", {kBlock, 2 * kBlock, 8 * kBlock}},
                     PeriodCase{"ShorterThanTheBlock", {kBlock / 4}},
                     PeriodCase{"UnevenAndChanging", {kBlock, 100, 37, 3 * kBlock, 1000}}),
-    [](const testing::TestParamInfo<PeriodCase>& period) {
-        return std::string(period.param.name);
-    });
+    test_support::CaseName());
 
 }  // namespace

@@ -3,40 +3,21 @@
 // given, a clock running), so a fault that disturbs the module shows in its output.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "host/instance.h"
+#include "tests/support/libraries.h"
 
 namespace reliability {
 
-enum class Library { DaltQuorval, KeshRnd, KeshClock };
-
-inline constexpr Library kLibraries[] = {Library::DaltQuorval, Library::KeshRnd,
-                                         Library::KeshClock};
-
-// Samples per host block and per buffer.
-inline constexpr int32_t kBlock = 64;
-
-std::string libraryName(Library library);
-
-// Names each case of a suite parameterised over Library after the library.
-struct LibraryCaseName {
-    std::string operator()(const testing::TestParamInfo<Library>& parameter) const {
-        return libraryName(parameter.param);
-    }
-};
-
-// The file the host loads the library from.
-std::string libraryPath(Library library);
-
-// An instance through the library's export; buffers of kBlock samples unless options say
-// otherwise. The library is loaded on first use and stays loaded.
-std::unique_ptr<host::Instance> createInstance(Library library, host::InstanceOptions options = {});
+using test_support::createInstance;
+using test_support::kBlock;  // samples per host block, and per buffer
+using test_support::kLibraries;
+using test_support::Library;
+using test_support::LibraryCaseName;
+using test_support::libraryName;
+using test_support::libraryPath;
 
 // The output pin whose samples the tests compare.
 int32_t outputPin(Library library);

@@ -15,6 +15,7 @@
 #include "host_protocol/dispatcher_opcodes.h"
 #include "host_protocol/module_event.h"
 #include "tests/reliability/patched_instance.h"
+#include "tests/support/case_name.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define RELIABILITY_ASAN 1
@@ -271,12 +272,8 @@ TEST_P(FunctionTextTest, GivesTheValueOfItsFirstCharacters) {
     EXPECT_EQ(instance->close(), 1);
 }
 
-std::string functionTextName(const testing::TestParamInfo<FunctionTextCase>& parameter) {
-    return parameter.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(DaltQuorval, FunctionTextTest, testing::ValuesIn(kFunctionTexts),
-                         functionTextName);
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace reliability

@@ -2,12 +2,13 @@
 // expression evaluator and its tables included), so what one thread's instances output must be
 // exactly what they output when run alone. Under ThreadSanitizer (the tsan preset) the run must
 // also draw no report. Opcode 13 is left out: its record is shared by the whole library.
+#include "tests/support/threads.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "tests/reliability/patched_instance.h"
-#include "tests/test_threads.h"
 
 namespace reliability {
 namespace {

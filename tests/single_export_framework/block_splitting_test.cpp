@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/single_export_framework/probe_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace probe {
 namespace {
@@ -187,7 +188,7 @@ TEST_P(BlockSplitting, EventsBeyondTheInstancesNodeStorageAreKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCopies, BlockSplitting, testing::Values(kStandard, kClock),
-                         probeLibraryName);
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace probe

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/single_export_framework/probe_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace probe {
 namespace {
@@ -185,7 +186,7 @@ TEST_P(PinEvents, HostDeferredCallIsDroppedOtherTypesIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCopies, PinEvents, testing::Values(kStandard, kClock),
-                         probeLibraryName);
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace probe

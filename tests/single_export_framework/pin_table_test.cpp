@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/single_export_framework/probe_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace probe {
 namespace {
@@ -210,7 +211,7 @@ TEST_P(PinTable, NoDescriptionsLeaveEveryPlaceInert) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCopies, PinTable, testing::Values(kStandard, kClock),
-                         probeLibraryName);
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace probe

@@ -22,12 +22,8 @@ struct ProbeLibrary {
     const char* path;
 };
 
-inline const ProbeLibrary kStandard{"Standard", PROBE_STANDARD_PATH};
-inline const ProbeLibrary kClock{"Clock", PROBE_CLOCK_PATH};
-
-inline std::string probeLibraryName(const testing::TestParamInfo<ProbeLibrary>& info) {
-    return info.param.name;
-}
+inline const ProbeLibrary kStandard{"Standard", SINGLE_EXPORT_PROBE_PATH};
+inline const ProbeLibrary kClock{"Clock", SINGLE_EXPORT_PROBE_CLOCK_PATH};
 
 inline PinDescription pinOf(host_protocol::PinDataType type, int32_t flags = 0,
                             bool withVariable = true) {

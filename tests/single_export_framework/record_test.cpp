@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/single_export_framework/probe_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace probe {
 namespace {
@@ -91,7 +92,8 @@ TEST_P(Record, EachMainCallMakesItsOwnInstance) {
     EXPECT_EQ(second->dispatcher(second, 1, 0, 0, nullptr, 0.0f), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCopies, Record, testing::Values(kStandard, kClock), probeLibraryName);
+INSTANTIATE_TEST_SUITE_P(BothCopies, Record, testing::Values(kStandard, kClock),
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace probe

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/trigger_modules/case_name.h"
 #include "tests/trigger_modules/trigger_rig.h"
 #include "trigger_plugins/clock/clock_pins.h"
 
@@ -89,7 +88,7 @@ class ClockPhaseTest : public testing::TestWithParam<PhaseCase> {};
 
 TEST_P(ClockPhaseTest, OutputsFollowTheSampleBySampleRules) {
     const PhaseCase& c = GetParam();
-    TriggerRig rig(KESH_CLOCK_PATH, kBlockSize, c.sampleRate);
+    TriggerRig rig(keshClock(), kBlockSize, c.sampleRate);
     if (c.mode != ClockMode::Hertz) {
         rig.sendStatusAt(pinIndex(ClockPin::Mode), PinStatus::OneShot, 0,
                          static_cast<int32_t>(c.mode));

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/trigger_modules/case_name.h"
 #include "tests/trigger_modules/clock_trace.h"
 #include "trigger_plugins/clock/clock_pins.h"
 
@@ -31,7 +30,7 @@ struct ClockSetting {
 };
 
 TriggerRig makeClock(const ClockSetting& setting, int32_t blockSize) {
-    TriggerRig rig(KESH_CLOCK_PATH, blockSize, setting.sampleRate);
+    TriggerRig rig(keshClock(), blockSize, setting.sampleRate);
     rig.fill(pinIndex(ClockPin::Freq), setting.freq);
     rig.fill(pinIndex(ClockPin::Cycles), setting.cycles);
     if (setting.mode != ClockMode::Hertz) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/trigger_modules/case_name.h"
 #include "tests/trigger_modules/trigger_rig.h"
 #include "trigger_plugins/clock/clock_pins.h"
 
@@ -38,7 +37,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST(ClockProperties, NameIdAndAbout) {
-    TriggerRig rig(KESH_CLOCK_PATH, kBlock);
+    TriggerRig rig(keshClock(), kBlock);
     host_protocol::ModuleProperties props{};
     ASSERT_TRUE(rig.instance().moduleProperties(props));
 
@@ -80,7 +79,7 @@ TEST(ClockProperties, SixPinsAsTheHostSeesThem) {
         {"Mode", 0, PinDataType::Enumeration, "0", "Hz,BPM"},
     };
     static_assert(std::size(expected) == kesh_clock::kClockPinCount);
-    TriggerRig rig(KESH_CLOCK_PATH, kBlock);
+    TriggerRig rig(keshClock(), kBlock);
 
     std::vector<void*> variables;
     for (int32_t i = 0; i < kesh_clock::kClockPinCount; ++i) {
@@ -105,7 +104,7 @@ TEST(ClockProperties, SixPinsAsTheHostSeesThem) {
 // All defaults (Freq 0, Cycles 16 V, Hz) once the host has announced its inputs: an Impulse on
 // the first sample, Clock high throughout, both outputs OneShot, and sleep after one block.
 TEST(ClockStatus, DefaultsSleepAfterOneBlock) {
-    TriggerRig rig(KESH_CLOCK_PATH, kBlock, 44100.0f, 500);
+    TriggerRig rig(keshClock(), kBlock, 44100.0f, 500);
     rig.instance().calls().clear();
     rig.fill(pinIndex(ClockPin::Cycles), 1.6f);
     rig.sendStatusAt(pinIndex(ClockPin::Freq), PinStatus::Static, 0);
@@ -121,7 +120,7 @@ TEST(ClockStatus, DefaultsSleepAfterOneBlock) {
 }
 
 TEST(ClockStatus, OpenReportsBothOutputsOneShotAndStreamsUntilAChange) {
-    TriggerRig rig(KESH_CLOCK_PATH, kBlock);
+    TriggerRig rig(keshClock(), kBlock);
     EXPECT_EQ(rig.reportedStatuses(), bothOutputs(PinStatus::OneShot, 0));
 
     for (int block = 0; block < 4; ++block) rig.process(kBlock);
@@ -131,8 +130,7 @@ TEST(ClockStatus, OpenReportsBothOutputsOneShotAndStreamsUntilAChange) {
 // A host that runs blocks before it has opened the module and connected its streams gets no
 // output and no fault: the module streams from creation but has no buffers yet.
 TEST(ClockStatus, BlocksBeforeOpenAreSkipped) {
-    const host::SingleExportPlugin plugin(KESH_CLOCK_PATH);
-    const auto instance = plugin.create();
+    const auto instance = keshClock().create();
     instance->process(0, 16);
     instance->process(0, 0);
     EXPECT_EQ(instance->calls().all().size(), 0u);
@@ -150,7 +148,7 @@ class ClockStatusTest : public testing::TestWithParam<FreqStatusCase> {};
 
 TEST_P(ClockStatusTest, ReportAndSleep) {
     const FreqStatusCase& c = GetParam();
-    TriggerRig rig(KESH_CLOCK_PATH, kBlock);
+    TriggerRig rig(keshClock(), kBlock);
     rig.instance().calls().clear();
     std::vector<float> freq(kBlock, 0.1f);
     freq[10] = c.freq;

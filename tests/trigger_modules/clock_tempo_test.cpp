@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/trigger_modules/case_name.h"
 #include "tests/trigger_modules/trigger_rig.h"
 #include "trigger_plugins/clock/clock_pins.h"
 
@@ -54,7 +53,7 @@ struct Outputs {
 // Renders from open on. Freq and Mode change by events at their exact sample (Freq's buffer
 // switches there too); the sample rate changes between blocks, so only at a block's start.
 Outputs render(const TempoChangeCase& c, int64_t samples) {
-    TriggerRig rig(KESH_CLOCK_PATH, kBlockSize, c.before.sampleRate);
+    TriggerRig rig(keshClock(), kBlockSize, c.before.sampleRate);
     rig.fill(pinIndex(ClockPin::Cycles), kFourVolts);
     if (c.before.mode != ClockMode::Hertz) {
         rig.sendStatusAt(pinIndex(ClockPin::Mode), PinStatus::OneShot, 0,

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/trigger_modules/case_name.h"
 #include "tests/trigger_modules/trigger_rig.h"
 #include "trigger_plugins/random/random_pins.h"
 
@@ -85,7 +84,7 @@ class RandomRunsTest : public testing::TestWithParam<RunsCase> {};
 
 TEST_P(RandomRunsTest, OutputFollowsTheSampleBySampleRules) {
     const RunsCase& c = GetParam();
-    TriggerRig rig(KESH_RND_PATH, kBufferSize);
+    TriggerRig rig(keshRnd(), kBufferSize);
     LiteralRandom literal;
     std::mt19937 random(1234);
     std::uniform_int_distribution<int32_t> lengths(1, kBufferSize);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/trigger_modules/case_name.h"
 #include "tests/trigger_modules/trigger_rig.h"
 #include "trigger_plugins/random/random_pins.h"
 
@@ -51,7 +50,7 @@ class RandomSequenceTest : public testing::TestWithParam<SequenceCase> {};
 TEST_P(RandomSequenceTest, OutputPerSample) {
     const SequenceCase& c = GetParam();
     const std::size_t size = c.expectedOutput.size();
-    TriggerRig rig(KESH_RND_PATH, 64);
+    TriggerRig rig(keshRnd(), 64);
     rig.setSamples(pinIndex(RandomPin::Gate), padded(c.gate, size));
     rig.setSamples(pinIndex(RandomPin::Plant), padded(c.plant, size));
     rig.setSamples(pinIndex(RandomPin::Seed), padded(c.seed, size));
@@ -188,7 +187,7 @@ const SeedEdgeCase kSeedEdges[] = {
 class RandomSeedEdgeTest : public testing::TestWithParam<SeedEdgeCase> {};
 
 TEST_P(RandomSeedEdgeTest, AtSeeding) {
-    TriggerRig rig(KESH_RND_PATH, 64);
+    TriggerRig rig(keshRnd(), 64);
     rig.setSamples(pinIndex(RandomPin::Seed), {GetParam().seed});
     rig.setSamples(pinIndex(RandomPin::Gate), {1});
     rig.fill(pinIndex(RandomPin::Level), 1.0f);
@@ -197,7 +196,7 @@ TEST_P(RandomSeedEdgeTest, AtSeeding) {
 }
 
 TEST_P(RandomSeedEdgeTest, AtPlantEdge) {
-    TriggerRig rig(KESH_RND_PATH, 64);
+    TriggerRig rig(keshRnd(), 64);
     rig.setSamples(pinIndex(RandomPin::Seed), {kSeed1234, GetParam().seed});
     rig.setSamples(pinIndex(RandomPin::Plant), {0, 1});
     rig.setSamples(pinIndex(RandomPin::Gate), {0, 1});
@@ -211,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomSeedEdgeTest, testing::ValuesIn(kSeedEdges
 // Seeding happens once per open, at the first process call that has samples: a call of 0
 // samples has no Seed sample to read and leaves the seeding to the next call.
 TEST(RandomSeeding, FirstCallWithSamplesSeeds) {
-    TriggerRig rig(KESH_RND_PATH, 64);
+    TriggerRig rig(keshRnd(), 64);
     rig.setSamples(pinIndex(RandomPin::Seed), {-kSeed1234});
     rig.process(0);
     rig.setSamples(pinIndex(RandomPin::Seed), {kSeed1234});
@@ -224,7 +223,7 @@ TEST(RandomSeeding, FirstCallWithSamplesSeeds) {
 // A second open clears the held value and the last Gate sample and seeds again from Seed, so
 // the sequence replays from its start.
 TEST(RandomSeeding, ReopenReplaysFromSeed) {
-    TriggerRig rig(KESH_RND_PATH, 64);
+    TriggerRig rig(keshRnd(), 64);
     rig.setSamples(pinIndex(RandomPin::Seed), {kSeed1234});
     rig.setSamples(pinIndex(RandomPin::Gate), {1, 0, 1});
     rig.fill(pinIndex(RandomPin::Level), 1.0f);

@@ -14,7 +14,6 @@
 #include <unistd.h>
 #endif
 
-#include "tests/trigger_modules/case_name.h"
 #include "tests/trigger_modules/trigger_rig.h"
 #include "trigger_plugins/random/random_pins.h"
 
@@ -32,7 +31,7 @@ host::HostCall statusReport(RandomPin pin, PinStatus status, uint32_t position) 
 }
 
 TEST(RandomProperties, NameIdAndAbout) {
-    TriggerRig rig(KESH_RND_PATH, kBlock);
+    TriggerRig rig(keshRnd(), kBlock);
     host_protocol::ModuleProperties props{};
     ASSERT_TRUE(rig.instance().moduleProperties(props));
 
@@ -57,7 +56,7 @@ TEST(RandomProperties, FivePinsAsTheHostSeesThem) {
         {"Plant", 0, "0", nullptr},
     };
     static_assert(std::size(expected) == kesh_rnd::kRandomPinCount);
-    TriggerRig rig(KESH_RND_PATH, kBlock);
+    TriggerRig rig(keshRnd(), kBlock);
 
     std::vector<void*> variables;
     for (int32_t i = 0; i < kesh_rnd::kRandomPinCount; ++i) {
@@ -80,7 +79,7 @@ TEST(RandomProperties, FivePinsAsTheHostSeesThem) {
 }
 
 TEST(RandomStatus, OpenReportsOutputOneShotAtHostPosition) {
-    TriggerRig rig(KESH_RND_PATH, kBlock);
+    TriggerRig rig(keshRnd(), kBlock);
     EXPECT_EQ(rig.reportedStatuses(),
               std::vector<host::HostCall>{statusReport(RandomPin::Output, PinStatus::OneShot, 0)});
 }
@@ -88,8 +87,7 @@ TEST(RandomStatus, OpenReportsOutputOneShotAtHostPosition) {
 // A host that runs blocks before it has opened the module and connected its streams gets no
 // output and no fault: the module streams from creation but has no buffers yet.
 TEST(RandomStatus, BlocksBeforeOpenAreSkipped) {
-    const host::SingleExportPlugin plugin(KESH_RND_PATH);
-    const auto instance = plugin.create();
+    const auto instance = keshRnd().create();
     instance->process(0, 16);
     instance->process(0, 0);
     EXPECT_EQ(instance->calls().all().size(), 0u);
@@ -108,7 +106,7 @@ class RandomStatusTest : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(RandomStatusTest, ReportAndSleep) {
     const StatusCase& c = GetParam();
-    TriggerRig rig(KESH_RND_PATH, kBlock, 44100.0f, 1000);
+    TriggerRig rig(keshRnd(), kBlock, 44100.0f, 1000);
     rig.fill(pinIndex(RandomPin::Level), c.level);
     rig.sendStatusAt(pinIndex(RandomPin::Gate), c.gateStatus, 10);
 
@@ -138,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // pinChanged reads Level at the sample of the change, not at the block's start.
 TEST(RandomStatus, LevelIsReadAtTheChange) {
-    TriggerRig rig(KESH_RND_PATH, kBlock);
+    TriggerRig rig(keshRnd(), kBlock);
     std::vector<float> level(kBlock, 1.0f);
     level[20] = 0.0f;
     rig.setSamples(pinIndex(RandomPin::Level), level);
@@ -155,7 +153,7 @@ TEST(RandomStatus, LevelIsReadAtTheChange) {
 
 // The sleep request waits while an event is queued; the change it brings restarts the count.
 TEST(RandomStatus, NoSleepWhileEventsAreQueued) {
-    TriggerRig rig(KESH_RND_PATH, kBlock);
+    TriggerRig rig(keshRnd(), kBlock);
     rig.sendStatusAt(pinIndex(RandomPin::Gate), PinStatus::OneShot, 0);
     rig.sendStatusAt(pinIndex(RandomPin::Gate), PinStatus::OneShot, 1000);
 
@@ -207,7 +205,7 @@ TEST_P(RandomFreshSeedTest, InstancesOpenedTogether) {
     const FreshSeedCase& c = GetParam();
     std::vector<std::unique_ptr<TriggerRig>> rigs;
     for (int i = 0; i < kInstances; ++i) {
-        rigs.push_back(std::make_unique<TriggerRig>(KESH_RND_PATH, kBlock));
+        rigs.push_back(std::make_unique<TriggerRig>(keshRnd(), kBlock));
     }
 
     std::vector<float> firsts;
@@ -237,7 +235,7 @@ TEST_P(RandomFreshSeedTest, TwoProcesses) {
     ASSERT_EQ(pipe(channel), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    TriggerRig rig(KESH_RND_PATH, kBlock);
+    TriggerRig rig(keshRnd(), kBlock);
     const float draw = firstDraws(rig, c.seed)[0];
     if (child == 0) {
         _exit(write(channel[1], &draw, sizeof draw) == static_cast<ssize_t>(sizeof draw) ? 0 : 1);

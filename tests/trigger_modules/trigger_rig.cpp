@@ -6,10 +6,9 @@ namespace trigger_test {
 
 using host_protocol::HostOpcode;
 
-TriggerRig::TriggerRig(const std::string& pluginPath, int32_t blockSize, float sampleRate,
+TriggerRig::TriggerRig(const host::SingleExportPlugin& plugin, int32_t blockSize, float sampleRate,
                        uint32_t startPosition)
-    : plugin_(pluginPath),
-      instance_(plugin_.create(host::InstanceOptions{.bufferCapacity = blockSize})),
+    : instance_(plugin.create(host::InstanceOptions{.bufferCapacity = blockSize})),
       blockSize_(blockSize) {
     instance_->setSampleRate(sampleRate);
     instance_->setBlockSize(blockSize);

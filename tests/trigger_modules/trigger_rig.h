@@ -4,20 +4,27 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "host/single_export_host.h"
+#include "tests/support/case_name.h"
+#include "tests/support/libraries.h"
+#include "tests/support/pin_index.h"
 
 namespace trigger_test {
+
+using test_support::CaseName;
+using test_support::keshClock;
+using test_support::keshRnd;
+using test_support::pinIndex;
 
 // An instance created by `main`, given the sample rate and block size, then opened with the
 // host's clock at `startPosition`. Every stream buffer holds `blockSize` samples; each block is
 // processed from buffer position 0.
 class TriggerRig {
   public:
-    TriggerRig(const std::string& pluginPath, int32_t blockSize, float sampleRate = 44100.0f,
-               uint32_t startPosition = 0);
+    TriggerRig(const host::SingleExportPlugin& plugin, int32_t blockSize,
+               float sampleRate = 44100.0f, uint32_t startPosition = 0);
 
     host::SingleExportInstance& instance() { return *instance_; }
     int32_t blockSize() const { return blockSize_; }
@@ -39,15 +46,8 @@ class TriggerRig {
     std::vector<host::HostCall> reportedStatuses() const;
 
   private:
-    host::SingleExportPlugin plugin_;
     std::unique_ptr<host::SingleExportInstance> instance_;
     int32_t blockSize_;
 };
-
-// Pin index as the host sees it.
-template <class PinEnum>
-constexpr int32_t pinIndex(PinEnum pin) {
-    return static_cast<int32_t>(pin);
-}
 
 }  // namespace trigger_test

@@ -26,7 +26,7 @@ TEST(HostLoading, MissingFileNamesThePath) {
 }
 
 TEST(HostLoading, MissingExportNamesTheExport) {
-    const std::string message = loadError<host::SingleExportPlugin>(FRAMEWORK_TEST_PLUGIN_PATH);
+    const std::string message = loadError<host::SingleExportPlugin>(TWO_EXPORT_TEST_PLUGIN_PATH);
     EXPECT_NE(message.find("'main'"), std::string::npos) << message;
 }
 

@@ -8,7 +8,7 @@ const TestPlugin& TestPlugin::get() {
 }
 
 TestPlugin::TestPlugin()
-    : plugin_(FRAMEWORK_TEST_PLUGIN_PATH),
+    : plugin_(TWO_EXPORT_TEST_PLUGIN_PATH),
       setPins_(plugin_.library().requireExport<SetPinsExport>("testSetPins")),
       pinInfo_(plugin_.library().requireExport<PinInfoExport>("testPinInfo")),
       trace_(plugin_.library().requireExport<TraceExport>("testTrace")),

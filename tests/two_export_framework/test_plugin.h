@@ -2,25 +2,17 @@
 // exports.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "host/two_export_host.h"
+#include "tests/support/case_name.h"
 #include "tests/two_export_framework/test_module_api.h"
 
 namespace framework_test {
 
-// Names parameterised cases after their `name` field.
-struct CaseName {
-    template <class Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        return info.param.name;
-    }
-};
+using test_support::CaseName;
 
 class TestPlugin {
   public:

@@ -5,13 +5,13 @@
 
 #include <string>
 
-namespace trigger_test {
+namespace test_support {
 
 struct CaseName {
     template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case>& parameter) const {
-        return parameter.param.name;
+    std::string operator()(const testing::TestParamInfo<Case>& info) const {
+        return info.param.name;
     }
 };
 
-}  // namespace trigger_test
+}  // namespace test_support
