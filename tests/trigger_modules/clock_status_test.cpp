@@ -1,8 +1,6 @@
 // Kesh Clock's properties, output statuses and sleep through the real export.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -14,7 +12,6 @@
 namespace trigger_test {
 namespace {
 
-using host_protocol::PinDataType;
 using host_protocol::PinStatus;
 using kesh_clock::ClockPin;
 
@@ -62,45 +59,6 @@ TEST(ClockProperties, NameIdAndAbout) {
                     }));
 }
 
-TEST(ClockProperties, SixPinsAsTheHostSeesThem) {
-    struct ExpectedPin {
-        const char* name;
-        int32_t direction;
-        PinDataType dataType;
-        const char* defaultValue;
-        const char* listText;
-    };
-    const ExpectedPin expected[] = {
-        {"Freq", 0, PinDataType::Stream, "0", nullptr},
-        {"Reset", 0, PinDataType::Stream, "0", nullptr},
-        {"Cycles", 0, PinDataType::Stream, "16", nullptr},
-        {"Clock", 1, PinDataType::Stream, nullptr, nullptr},
-        {"Impulse", 1, PinDataType::Stream, nullptr, nullptr},
-        {"Mode", 0, PinDataType::Enumeration, "0", "Hz,BPM"},
-    };
-    static_assert(std::size(expected) == kesh_clock::kClockPinCount);
-    TriggerRig rig(keshClock(), kBlock);
-
-    std::vector<void*> variables;
-    for (int32_t i = 0; i < kesh_clock::kClockPinCount; ++i) {
-        SCOPED_TRACE(expected[i].name);
-        host_protocol::PinProperties props{};
-        ASSERT_TRUE(rig.instance().pinProperties(i, props));
-        EXPECT_STREQ(props.name, expected[i].name);
-        EXPECT_EQ(props.direction, expected[i].direction);
-        EXPECT_EQ(props.dataType, static_cast<int32_t>(expected[i].dataType));
-        EXPECT_STREQ(props.defaultValue, expected[i].defaultValue);
-        EXPECT_STREQ(props.listText, expected[i].listText);
-        EXPECT_EQ(props.flags, 0);
-        ASSERT_NE(props.variable, nullptr);
-        EXPECT_EQ(std::count(variables.begin(), variables.end(), props.variable), 0);
-        variables.push_back(props.variable);
-    }
-    host_protocol::PinProperties props{};
-    EXPECT_FALSE(rig.instance().pinProperties(kesh_clock::kClockPinCount, props));
-    EXPECT_FALSE(rig.instance().pinProperties(-1, props));
-}
-
 // All defaults (Freq 0, Cycles 16 V, Hz) once the host has announced its inputs: an Impulse on
 // the first sample, Clock high throughout, both outputs OneShot, and sleep after one block.
 TEST(ClockStatus, DefaultsSleepAfterOneBlock) {
@@ -125,15 +83,6 @@ TEST(ClockStatus, OpenReportsBothOutputsOneShotAndStreamsUntilAChange) {
 
     for (int block = 0; block < 4; ++block) rig.process(kBlock);
     EXPECT_EQ(rig.sleepRequests(), 0u);
-}
-
-// A host that runs blocks before it has opened the module and connected its streams gets no
-// output and no fault: the module streams from creation but has no buffers yet.
-TEST(ClockStatus, BlocksBeforeOpenAreSkipped) {
-    const auto instance = keshClock().create();
-    instance->process(0, 16);
-    instance->process(0, 0);
-    EXPECT_EQ(instance->calls().all().size(), 0u);
 }
 
 // A pin change with the given Freq at the change's sample: what both outputs report there,

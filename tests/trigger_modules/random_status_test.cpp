@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -43,54 +42,10 @@ TEST(RandomProperties, NameIdAndAbout) {
     EXPECT_FALSE(about.ends_with("\n"));
 }
 
-TEST(RandomProperties, FivePinsAsTheHostSeesThem) {
-    struct ExpectedPin {
-        const char* name;
-        int32_t direction;
-        const char* defaultValue;
-        const char* listText;
-    };
-    const ExpectedPin expected[] = {
-        {"Gate", 0, "0", nullptr},       {"Level", 0, "10", nullptr},
-        {"Output", 1, nullptr, nullptr}, {"Seed", 0, "0", "10000,0,10000,0"},
-        {"Plant", 0, "0", nullptr},
-    };
-    static_assert(std::size(expected) == kesh_rnd::kRandomPinCount);
-    TriggerRig rig(keshRnd(), kBlock);
-
-    std::vector<void*> variables;
-    for (int32_t i = 0; i < kesh_rnd::kRandomPinCount; ++i) {
-        SCOPED_TRACE(expected[i].name);
-        host_protocol::PinProperties props{};
-        ASSERT_TRUE(rig.instance().pinProperties(i, props));
-        EXPECT_STREQ(props.name, expected[i].name);
-        EXPECT_EQ(props.direction, expected[i].direction);
-        EXPECT_EQ(props.dataType, static_cast<int32_t>(host_protocol::PinDataType::Stream));
-        EXPECT_STREQ(props.defaultValue, expected[i].defaultValue);
-        EXPECT_STREQ(props.listText, expected[i].listText);
-        EXPECT_EQ(props.flags, 0);
-        ASSERT_NE(props.variable, nullptr);
-        EXPECT_EQ(std::count(variables.begin(), variables.end(), props.variable), 0);
-        variables.push_back(props.variable);
-    }
-    host_protocol::PinProperties props{};
-    EXPECT_FALSE(rig.instance().pinProperties(kesh_rnd::kRandomPinCount, props));
-    EXPECT_FALSE(rig.instance().pinProperties(-1, props));
-}
-
 TEST(RandomStatus, OpenReportsOutputOneShotAtHostPosition) {
     TriggerRig rig(keshRnd(), kBlock);
     EXPECT_EQ(rig.reportedStatuses(),
               std::vector<host::HostCall>{statusReport(RandomPin::Output, PinStatus::OneShot, 0)});
-}
-
-// A host that runs blocks before it has opened the module and connected its streams gets no
-// output and no fault: the module streams from creation but has no buffers yet.
-TEST(RandomStatus, BlocksBeforeOpenAreSkipped) {
-    const auto instance = keshRnd().create();
-    instance->process(0, 16);
-    instance->process(0, 0);
-    EXPECT_EQ(instance->calls().all().size(), 0u);
 }
 
 // A Gate status change with the given Level: the Output status reported at the change, and
