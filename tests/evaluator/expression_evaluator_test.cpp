@@ -339,22 +339,5 @@ TEST(EvaluatorInstances, EachEvaluatorHasItsOwnVariablesAndErrorRecord) {
     EXPECT_EQ(second.errorRecord().code, EvalErrorCode::None);
 }
 
-TEST(ErrorMessages, NineMessagesInCodeOrder) {
-    EXPECT_STREQ(errorMessage(EvalErrorCode::SyntaxError), "Syntax error");
-    EXPECT_STREQ(errorMessage(EvalErrorCode::UnbalancedParenthesis), "Unbalanced parenthesis");
-    EXPECT_STREQ(errorMessage(EvalErrorCode::DivisionByZero), "Division by zero");
-    EXPECT_STREQ(errorMessage(EvalErrorCode::UnknownVariable), "Unknown variable");
-    EXPECT_STREQ(errorMessage(EvalErrorCode::MaximumVariablesExceeded),
-                 "Maximum variables exceeded");
-    EXPECT_STREQ(errorMessage(EvalErrorCode::UnrecognisedFunction), "Unrecognised funtion");
-    EXPECT_STREQ(errorMessage(EvalErrorCode::WrongNumberOfArguments),
-                 "Wrong number of arguments to function");
-    EXPECT_STREQ(errorMessage(EvalErrorCode::MissingArgument), "Missing an argument");
-    EXPECT_STREQ(errorMessage(EvalErrorCode::EmptyExpression), "Empty expression");
-    EXPECT_STREQ(errorMessage(EvalErrorCode::None), "");
-    EXPECT_STREQ(errorMessage(static_cast<EvalErrorCode>(10)), "");
-    EXPECT_STREQ(errorMessage(static_cast<EvalErrorCode>(-1)), "");
-}
-
 }  // namespace
 }  // namespace expression

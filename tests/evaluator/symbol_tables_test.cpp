@@ -133,25 +133,6 @@ TEST(VariableTable, ClearAllFreesEverySlotAndZeroesTheValues) {
     EXPECT_STREQ(table.slots()[0].name, "a");
 }
 
-TEST(FunctionTable, HoldsTheTwentyFunctionsInDocumentedOrder) {
-    const struct {
-        const char* name;
-        int32_t argumentCount;
-    } expected[] = {
-        {"sin", 1},  {"cos", 1},   {"tan", 1},  {"asin", 1},  {"acos", 1},
-        {"atan", 1}, {"sinh", 1},  {"cosh", 1}, {"tanh", 1},  {"exp", 1},
-        {"log", 1},  {"log10", 1}, {"sqrt", 1}, {"floor", 1}, {"ceil", 1},
-        {"abs", 1},  {"hypot", 2}, {"deg", 1},  {"rad", 1},   {"sgn", 1},
-    };
-    for (int i = 0; i < kFunctionCount; ++i) {
-        EXPECT_STREQ(kFunctionTable[i].name, expected[i].name);
-        EXPECT_EQ(kFunctionTable[i].argumentCount, expected[i].argumentCount);
-        EXPECT_EQ(findFunction(expected[i].name), &kFunctionTable[i]);
-    }
-    EXPECT_STREQ(kFunctionTable[kFunctionCount].name, "");
-    EXPECT_EQ(kFunctionTable[kFunctionCount].function, nullptr);
-}
-
 TEST(FunctionTable, FindsNothingForNamesOutsideTheTable) {
     for (const char* name : {"ln", "pow", "min", "atan2", "", "SIN", "si", "sine"}) {
         EXPECT_EQ(findFunction(name), nullptr) << name;

@@ -35,6 +35,10 @@ const EvaluationCase kEvaluationCases[] = {
     // b is stored afresh before every evaluation: 2 V + 1 V at every position, never more.
     {"AssignmentToAnInputNeverAccumulates", "b = b + 1", 0.0f, 0.2f, 0.0f, 0.0f, 0.3f},
     {"InputsInVoltsThroughAFunction", "sqrt(c * d)", 0.0f, 0.0f, 0.2f, 0.8f, 0.4f},
+    // The library functions that are plain arithmetic, exact.
+    {"DegreesOfPi", "deg(pi)", 0.0f, 0.0f, 0.0f, 0.0f, 18.0f},
+    {"RadiansOf180", "rad(180)", 0.0f, 0.0f, 0.0f, 0.0f, 0.3141592741012573f},
+    {"SignOfANegative", "sgn(a)", -0.05f, 0.0f, 0.0f, 0.0f, -0.10000000149011612f},
     // The factor is the single-precision 0.1 (0.9 V would be 0.9f), and the product is narrowed
     // from double (in single precision 1 V / 7 would give 0.01428571529686451).
     {"SinglePrecisionTenth", "y = 9", 0.0f, 0.0f, 0.0f, 0.0f, 0.9000000357627869f},

@@ -95,5 +95,33 @@ TEST_P(MathLibraryTest, TheLibraryComputesTheGoldenBits) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, MathLibraryTest, testing::ValuesIn(kCases), CaseName());
 
+// Each name of the language's library functions, called with its number of arguments, computes
+// its own function: the golden table's result at the argument. deg, rad and sgn, which are plain
+// arithmetic, are among the evaluation cases.
+const MathLibraryCase kNamedCalls[] = {
+    {"Sin", "sin(0.5)", "sin", 0.5, 0},      {"Cos", "cos(0.5)", "cos", 0.5, 0},
+    {"Tan", "tan(0.5)", "tan", 0.5, 0},      {"Asin", "asin(0.5)", "asin", 0.5, 0},
+    {"Acos", "acos(0.5)", "acos", 0.5, 0},   {"Atan", "atan(0.5)", "atan", 0.5, 0},
+    {"Sinh", "sinh(0.5)", "sinh", 0.5, 0},   {"Cosh", "cosh(0.5)", "cosh", 0.5, 0},
+    {"Tanh", "tanh(0.5)", "tanh", 0.5, 0},   {"Exp", "exp(0.5)", "exp", 0.5, 0},
+    {"Log", "log(0.5)", "log", 0.5, 0},      {"Log10", "log10(0.5)", "log10", 0.5, 0},
+    {"Sqrt", "sqrt(0.5)", "sqrt", 0.5, 0},   {"Floor", "floor(-0.5)", "floor", -0.5, 0},
+    {"Ceil", "ceil(0.5)", "ceil", 0.5, 0},   {"Abs", "abs(0.5)", "abs", 0.5, 0},
+    {"Hypot", "hypot(3, 4)", "hypot", 3, 4},
+};
+
+class NamedCallTest : public testing::TestWithParam<MathLibraryCase> {};
+
+TEST_P(NamedCallTest, TheNameCallsItsFunction) {
+    const MathLibraryCase& test = GetParam();
+    const std::optional<double> golden = math_test::goldenResult(test.function, test.x, test.y);
+    ASSERT_TRUE(golden.has_value()) << "no golden row for " << test.expression;
+    ExpressionRig rig;
+    rig.setInputs(0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(outputFor(rig, test.expression), expectedY(*golden));
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, NamedCallTest, testing::ValuesIn(kNamedCalls), CaseName());
+
 }  // namespace
 }  // namespace expression_test

@@ -78,6 +78,13 @@ struct TextCase {
 // A text the module cuts: 299 characters it reads ("y = a" and blanks), then "+ b" and more.
 const std::string kLongText = "y = a" + std::string(294, ' ') + "+ b" + std::string(99698, 'c');
 
+// `count` nested assignments to new names, (v0=(v1=...1)...): the innermost is stored first.
+std::string nestedAssignments(int count) {
+    std::string text;
+    for (int n = 0; n < count; ++n) text += "(v" + std::to_string(n) + "=";
+    return text + "1" + std::string(static_cast<size_t>(count), ')');
+}
+
 const TextCase kTextCases[] = {
     {"PowerChain",
      "y = 2^3^2",
@@ -120,6 +127,9 @@ const TextCase kTextCases[] = {
     {"MissingOperand", "y = a +", {{8, "Syntax error at the end of the text"}}},
     {"EmptyArgumentList", "sin()", {{5, "Missing an argument at \")\""}}},
     {"Empty", "", {{1, "Empty expression"}}},
+    // a to d and 46 new names fill the 50 slots of the table: v0, stored last, finds none.
+    {"TableFull", nestedAssignments(47), {{272, "Maximum variables exceeded"}}},
+    {"TableFilledToTheLastSlot", nestedAssignments(46), {}},
     {"VariableUsedBeforeAssignment", "(x = 3) * x + y", {{15, "Unknown variable \"y\""}}},
     {"CleanWithCapitals", "Y = A + PI * sin(B) - e", {}},
     {"CleanDivisionByAnInput", "y = 1 / a + b % c", {}},

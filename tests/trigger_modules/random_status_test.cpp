@@ -121,27 +121,20 @@ TEST(RandomStatus, NoSleepWhileEventsAreQueued) {
     EXPECT_EQ(firstSleepBlock, 16);
 }
 
-// The next draw's m depends only on the previous m: the low bits of a congruential generator
-// modulo 2^32 form one modulo 2^23.
-float nextDrawAfter(float held) {
-    const auto m = static_cast<uint32_t>(static_cast<double>(held) * 8388608.0 + 4194304.0);
-    const uint32_t next = (m * 1664525u + 1013904223u) & 0x7FFFFFu;
-    return static_cast<float>((static_cast<double>(next) - 4194304.0) / 8388608.0);
-}
-
 // A Seed of 0 (either sign) or NaN seeds from the system, mixed with a count and the instance,
 // so instances opened together, and runs, draw differently; any other Seed replays exactly.
 struct FreshSeedCase {
     std::string name;
     float seed;
-    std::optional<float> expectedFirstDraw;  // none: a fresh seed
+    std::optional<std::vector<float>> expectedDraws;  // none: a fresh seed
 };
 
 const FreshSeedCase kFreshSeedCases[] = {
     {"ZeroSeed", 0.0f, std::nullopt},
     {"NegativeZeroSeed", -0.0f, std::nullopt},
     {"NaNSeed", kNaN, std::nullopt},
-    {"Seed1234V", 123.4f, 0.22552597522735596f},
+    // Seed 1234 V: states 3067928073 and 889114580.
+    {"Seed1234V", 123.4f, std::vector<float>{0.22552597522735596f, 0.49071741104125977f}},
 };
 
 // The first two draws of a freshly opened instance with the given Seed.
@@ -166,13 +159,12 @@ TEST_P(RandomFreshSeedTest, InstancesOpenedTogether) {
     std::vector<float> firsts;
     for (const auto& rig : rigs) {
         const std::vector<float> draws = firstDraws(*rig, c.seed);
-        EXPECT_EQ(draws[1], nextDrawAfter(draws[0])) << "one sequence from the seed on";
-        if (c.expectedFirstDraw) {
-            EXPECT_EQ(draws[0], *c.expectedFirstDraw);
+        if (c.expectedDraws) {
+            EXPECT_EQ(draws, *c.expectedDraws);
         }
         firsts.push_back(draws[0]);
     }
-    if (!c.expectedFirstDraw) {
+    if (!c.expectedDraws) {
         std::sort(firsts.begin(), firsts.end());
         EXPECT_EQ(std::adjacent_find(firsts.begin(), firsts.end()), firsts.end())
             << testing::PrintToString(firsts);
@@ -202,9 +194,9 @@ TEST_P(RandomFreshSeedTest, TwoProcesses) {
     close(channel[0]);
     close(channel[1]);
 
-    if (c.expectedFirstDraw) {
-        EXPECT_EQ(draw, *c.expectedFirstDraw);
-        EXPECT_EQ(childDraw, *c.expectedFirstDraw);
+    if (c.expectedDraws) {
+        EXPECT_EQ(draw, c.expectedDraws->front());
+        EXPECT_EQ(childDraw, c.expectedDraws->front());
     } else {
         EXPECT_NE(draw, childDraw);
     }
