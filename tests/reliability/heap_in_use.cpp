@@ -8,18 +8,12 @@
 #include <malloc.h>
 #endif
 
+#include "tests/support/address_sanitizer.h"
+
 namespace reliability {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RELIABILITY_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RELIABILITY_ASAN 1
-#endif
-#endif
-
 std::optional<int64_t> heapInUse() {
-#if defined(RELIABILITY_ASAN)
+#if defined(TEST_SUPPORT_ASAN)
     return std::nullopt;
 #elif defined(_WIN32)
     PROCESS_MEMORY_COUNTERS_EX counters{};

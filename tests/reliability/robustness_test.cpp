@@ -15,17 +15,10 @@
 #include "host_protocol/dispatcher_opcodes.h"
 #include "host_protocol/module_event.h"
 #include "tests/reliability/patched_instance.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/case_name.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RELIABILITY_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RELIABILITY_ASAN 1
-#endif
-#endif
-
-#if defined(RELIABILITY_ASAN)
+#if defined(TEST_SUPPORT_ASAN)
 // An allocation that cannot be served answers null, as it does without the sanitizer.
 extern "C" const char* __asan_default_options() {
     return "allocator_may_return_null=1";
@@ -51,7 +44,7 @@ constexpr int kBlocks = 8;
 // is told to answer null instead (above).
 class AddressSpaceLimit {
   public:
-#if defined(__linux__) && !defined(RELIABILITY_ASAN) && INTPTR_MAX == INT64_MAX
+#if defined(__linux__) && !defined(TEST_SUPPORT_ASAN) && INTPTR_MAX == INT64_MAX
     AddressSpaceLimit() {
         getrlimit(RLIMIT_AS, &saved_);
         rlimit limited = saved_;
