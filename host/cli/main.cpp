@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "host/patch/closest_names.h"
+#include "expression_plugin/diagnostics/closest_names.h"
 #include "plugin_search.h"
 
 namespace {
@@ -207,12 +207,13 @@ int main(int argc, char** argv) {
         std::vector<std::string> words = app.remaining();
         if (!words.empty() && words.front()[0] != '-') {
             std::string word = words.front();
-            std::fprintf(
-                stderr,
-                "module-host: unknown command \"%s\"%s; the commands are list, info, "
-                "check, render and play\n",
-                word.c_str(),
-                patch::didYouMean(word, {"list", "info", "check", "render", "play"}).c_str());
+            std::fprintf(stderr,
+                         "module-host: unknown command \"%s\"%s; the commands are list, info, "
+                         "check, render and play\n",
+                         word.c_str(),
+                         expression_diagnostics::didYouMean(
+                             word, {"list", "info", "check", "render", "play"})
+                             .c_str());
         } else {
             reportLeftovers(app, nullptr);
             std::fprintf(stderr, "module-host: no command given; module-host --help lists them\n");

@@ -6,7 +6,6 @@
 
 #include "commands.h"
 #include "function_text_report.h"
-#include "host/patch/function_text_check.h"
 #include "host/patch/output_files.h"
 #include "host/patch/patch_error.h"
 #include "host/patch/patch_reader.h"
@@ -80,7 +79,7 @@ int runRender(const RenderOptions& options, const PluginSearch& search) {
             throw patch::PatchError(patchName(read), error.what());
         }
     });
-    std::vector<patch::FunctionTextCheck> checks = warnAboutFunctionTexts(loaded, options.quiet);
+    std::vector<FunctionTextCheck> checks = warnAboutFunctionTexts(loaded, options.quiet);
     patch::RenderResult result;
     {
         ProgressBar progress(loaded.bound.sampleCount, loaded.bound.sampleRate, !options.quiet);
