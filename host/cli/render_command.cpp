@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "audio_option.h"
 #include "commands.h"
 #include "function_text_report.h"
 #include "host/patch/output_files.h"
@@ -29,7 +30,7 @@ void applyOptions(const RenderOptions& options, patch::Patch& patch) {
     if (!options.audio.empty()) {
         patch.outputs.clear();
         for (const std::string& audio : options.audio)
-            patch.outputs.push_back(patch::parseAudioOption(audio));
+            patch.outputs.push_back(parseAudioOption(audio));
     }
     if (options.from) patch.scope.from = *options.from;
     if (options.to) patch.scope.to = *options.to;
