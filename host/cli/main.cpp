@@ -12,9 +12,12 @@
 
 #include "commands.h"
 #include "expression_plugin/diagnostics/closest_names.h"
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "plugin_search.h"
 
 namespace {
+
+using expression_diagnostics::inQuotes;
 
 constexpr int kCommandLineFault = 2;
 constexpr int kFault = 1;
@@ -32,7 +35,7 @@ struct Settings {
 const CLI::Validator kExistingFolder(
     [](std::string& folder) -> std::string {
         std::error_code error;
-        if (!std::filesystem::is_directory(folder, error)) return "no folder \"" + folder + "\"";
+        if (!std::filesystem::is_directory(folder, error)) return "no folder " + inQuotes(folder);
         return "";
     },
     "");
@@ -42,7 +45,7 @@ const CLI::Validator kOutFolder(
         std::error_code error;
         if (folder.empty()) return "needs a folder";
         if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error))
-            return "\"" + folder + "\" is a file, not a folder";
+            return inQuotes(folder) + " is a file, not a folder";
         return "";
     },
     "");
@@ -52,7 +55,7 @@ const CLI::Validator kSeconds(
         char* end = nullptr;
         double value = std::strtod(seconds.c_str(), &end);
         if (end == seconds.c_str() || *end != '\0' || !(value > 0.0) || !std::isfinite(value))
-            return "needs a number of seconds above 0, not \"" + seconds + "\"";
+            return "needs a number of seconds above 0, not " + inQuotes(seconds);
         return "";
     },
     "");

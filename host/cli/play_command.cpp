@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "function_text_report.h"
 #include "host/patch/live_player.h"
 #include "host/patch/patch_runner.h"
@@ -18,6 +19,8 @@
 
 namespace cli {
 namespace {
+
+using expression_diagnostics::inQuotes;
 
 constexpr int kInterrupted = 130;
 
@@ -160,7 +163,7 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
         jack_port_t* port = jack_port_register(client.get(), record.name.c_str(),
                                                JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         if (port == nullptr)
-            throw std::runtime_error("play: cannot make the port \"" + record.name + "\"");
+            throw std::runtime_error("play: cannot make the port " + inQuotes(record.name));
         live.ports.push_back(port);
     }
     live.buffers.resize(live.ports.size());

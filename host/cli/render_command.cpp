@@ -6,6 +6,7 @@
 
 #include "audio_option.h"
 #include "commands.h"
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "function_text_report.h"
 #include "host/patch/output_files.h"
 #include "host/patch/patch_error.h"
@@ -18,6 +19,8 @@
 
 namespace cli {
 namespace {
+
+using expression_diagnostics::inQuotes;
 
 patch::PictureFormat pictureFormat(const std::string& name) {
     if (name == "png") return patch::PictureFormat::Png;
@@ -56,7 +59,7 @@ std::vector<std::filesystem::path> writeOutputs(const RenderOptions& options,
     std::set<std::string> distinct;
     for (const std::string& name : names)
         if (!distinct.insert(name).second)
-            throw std::runtime_error("two output files are named \"" + name + "\"");
+            throw std::runtime_error("two output files are named " + inQuotes(name));
 
     std::filesystem::create_directories(options.outFolder);
     StagedOutputs staged;

@@ -10,6 +10,7 @@
 #include "expression_plugin/diagnostics/closest_names.h"
 #include "expression_plugin/diagnostics/shown_text.h"
 #include "host/plugin_library.h"
+#include "number_text.h"
 #include "patch_error.h"
 #include "signal_generator.h"
 
@@ -19,12 +20,6 @@ namespace {
 using expression_diagnostics::didYouMean;
 using expression_diagnostics::inQuotes;
 using host_protocol::PinDataType;
-
-std::string formatNumber(double value, int digits = 6) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    return text;
-}
 
 std::string choiceList(const std::vector<Choice>& choices) {
     std::string list;
@@ -113,9 +108,7 @@ std::string describeValue(const InputValue& value) {
     struct {
         std::string operator()(const StreamVolts& v) { return formatNumber(v.volts) + " V"; }
         std::string operator()(const GeneratorSpec& g) {
-            static constexpr const char* kNames[] = {"constant", "sine",  "square",
-                                                     "saw",      "noise", "wav"};
-            std::string name = kNames[int(g.waveform)];
+            std::string name = kWaveformNames[size_t(g.waveform)];
             if (g.waveform == Waveform::WavFile) return name + " " + g.file.filename().string();
             if (g.waveform == Waveform::Constant || g.waveform == Waveform::Noise) return name;
             return name + " " + formatNumber(g.frequency) + " Hz";

@@ -5,15 +5,18 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "patch_error.h"
 
 namespace patch {
 namespace {
 
+using expression_diagnostics::inQuotes;
 using Json = nlohmann::ordered_json;
 
 // Host sample positions are 32-bit and every recorded pin is held in memory: a patch longer
@@ -86,18 +89,20 @@ PinRef readPinRef(const Json& value, const std::string& where) {
     return parsePinRef(readString(value, where), where);
 }
 
+// "a, b or c".
+std::string alternatives(std::span<const char* const> names) {
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+    return list;
+}
+
 Waveform readWaveform(const Json& value, const std::string& where) {
-    static constexpr struct {
-        const char* name;
-        Waveform waveform;
-    } kWaveforms[] = {{"constant", Waveform::Constant}, {"sine", Waveform::Sine},
-                      {"square", Waveform::Square},     {"saw", Waveform::Saw},
-                      {"noise", Waveform::Noise},       {"wav", Waveform::WavFile}};
     std::string name = readString(value, where);
-    for (const auto& entry : kWaveforms)
-        if (name == entry.name) return entry.waveform;
-    throw PatchError(where,
-                     "unknown signal \"" + name + "\" (constant, sine, square, saw, noise or wav)");
+    for (size_t i = 0; i < kWaveformNames.size(); ++i)
+        if (name == kWaveformNames[i]) return Waveform(i);
+    throw PatchError(
+        where, "unknown signal " + inQuotes(name) + " (" + alternatives(kWaveformNames) + ")");
 }
 
 // The keys each signal takes beside "signal": any other is refused rather than ignored.
@@ -197,16 +202,11 @@ ChangeSpec readChange(const Json& object, const std::string& where,
 }
 
 SampleFormat readSampleFormat(const Json& value, const std::string& where) {
-    static constexpr struct {
-        const char* name;
-        SampleFormat format;
-    } kFormats[] = {{"float32", SampleFormat::Float32},
-                    {"pcm16", SampleFormat::Pcm16},
-                    {"pcm24", SampleFormat::Pcm24}};
     std::string name = readString(value, where);
-    for (const auto& entry : kFormats)
-        if (name == entry.name) return entry.format;
-    throw PatchError(where, "unknown sample format \"" + name + "\" (float32, pcm16 or pcm24)");
+    for (size_t i = 0; i < kSampleFormatNames.size(); ++i)
+        if (name == kSampleFormatNames[i]) return SampleFormat(i);
+    throw PatchError(where, "unknown sample format " + inQuotes(name) + " (" +
+                                alternatives(kSampleFormatNames) + ")");
 }
 
 std::vector<PinRef> readPinList(const Json& value, const std::string& where) {
@@ -383,7 +383,7 @@ Patch readPatch(const Json& root, const std::filesystem::path& file) {
 PinRef parsePinRef(const std::string& text, const std::string& where) {
     auto dot = text.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
-        throw PatchError(where, "expected \"instance.pin\", found \"" + text + "\"");
+        throw PatchError(where, "expected \"instance.pin\", found " + inQuotes(text));
     return PinRef{text.substr(0, dot), text.substr(dot + 1), where};
 }
 
@@ -397,7 +397,7 @@ AudioOutputSpec readAudioOutput(const Json& object, const std::string& where) {
     std::filesystem::path name(output.file);
     if (output.file.empty() || name.filename() != name || output.file == "." || output.file == "..")
         throw PatchError(member(where, "file"),
-                         "expected a file name without a folder, found \"" + output.file + "\"");
+                         "expected a file name without a folder, found " + inQuotes(output.file));
     output.pins = readPinList(required(object, "pins", where), member(where, "pins"));
     if (auto it = object.find("format"); it != object.end())
         output.format = readSampleFormat(*it, member(where, "format"));
