@@ -1,5 +1,5 @@
-// How check and render find the Function texts of a patch and show their problems: a line naming
-// the place and the column, then the text with a caret under that column.
+// How check, render and play find the Function texts of a patch and show their problems: a line
+// naming the place and the column, then the text with a caret under that column.
 #pragma once
 
 #include <cstdio>
