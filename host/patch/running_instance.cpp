@@ -178,15 +178,6 @@ void RunningInstance::scheduleChange(const BoundChange& change) {
     schedule({change.sample, pin.index, statusFor(change.value), &change.value});
 }
 
-bool RunningInstance::readsInputs(uint64_t blockEnd) const {
-    return !asleep() || inputsRecorded_ ||
-           (!pending_.empty() && pending_.front().sample < blockEnd);
-}
-
-bool RunningInstance::sleepsThrough(uint64_t blockEnd) const {
-    return sleep_ == Sleep::Holding && !sourcesDrawInOrder_ && !readsInputs(blockEnd);
-}
-
 void RunningInstance::fillUnconnectedInputs(uint64_t blockStart, int32_t count, bool read) {
     if (!read && !sourcesDrawInOrder_) return;
     for (size_t pin = 0; pin < sources_.size(); ++pin)

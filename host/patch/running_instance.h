@@ -94,12 +94,18 @@ class RunningInstance {
     void keepInputsWhileAsleep() { inputsRecorded_ = true; }
 
     // Whether the block to `blockEnd` needs the inputs' samples: a sleeping module reads none
-    // unless a change due in the block wakes it.
-    bool readsInputs(uint64_t blockEnd) const;
+    // unless a change due in the block wakes it. Inline, as the next, since a run asks it of
+    // every instance at every block.
+    bool readsInputs(uint64_t blockEnd) const {
+        return !asleep() || inputsRecorded_ ||
+               (!pending_.empty() && pending_.front().sample < blockEnd);
+    }
 
     // Whether the block to `blockEnd` asks nothing of this instance: it sleeps with its outputs
     // held, no change wakes it in the block, and no input has to be made.
-    bool sleepsThrough(uint64_t blockEnd) const;
+    bool sleepsThrough(uint64_t blockEnd) const {
+        return sleep_ == Sleep::Holding && !sourcesDrawInOrder_ && !readsInputs(blockEnd);
+    }
 
     // The block for an instance that sleepsThrough it: only the host's clock moves on.
     void skipBlock(uint64_t blockEnd) { module_->setSamplePosition(uint32_t(blockEnd)); }
