@@ -5,8 +5,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "host/host_mutex.h"
-
 namespace host {
 
 using host_protocol::DispatcherOpcode;
@@ -21,8 +19,8 @@ namespace {
 constexpr int32_t kMaxDescribedPins = 4096;
 
 // Records of live instances, shared by every thread that runs instances.
-HostMutex& registryMutex() {
-    static HostMutex mutex;
+std::mutex& registryMutex() {
+    static std::mutex mutex;
     return mutex;
 }
 

@@ -136,9 +136,19 @@ class Instance {
   protected:
     Instance(std::shared_ptr<const PluginLibrary> library, const InstanceOptions& options);
 
-    // Binds the record to this object so the protocol callback finds it; null records are
-    // refused with LoadError naming the export.
-    void attach(void* record, const char* exportName);
+    // The record `makeRecord(callback)` makes through the form's export, bound to this object so
+    // that the protocol callback finds it; the host calls the module makes from inside the export
+    // are answered by this instance. Null records are refused with LoadError naming the export.
+    template <class Record, class MakeRecord>
+    Record* createRecord(const char* exportName, MakeRecord makeRecord) {
+        Record* record = nullptr;
+        {
+            CreationScope scope(*this);
+            record = makeRecord(callbackForModule());
+        }
+        attach(record, exportName);
+        return record;
+    }
     // Called by each form's destructor, while dispatch still reaches the form's record.
     void closeIfOpen();
     // Each form's way into its record, for dispatch(), deliverEvent() and process().
@@ -147,6 +157,7 @@ class Instance {
     virtual void deliverToRecord(const host_protocol::ModuleEvent& event) = 0;
     virtual void runBlock(int32_t start, int32_t count) = 0;
 
+  private:
     // While one exists on a thread, host calls from records not yet attached (calls made from
     // inside the creating export) are answered by this instance.
     class CreationScope {
@@ -157,10 +168,6 @@ class Instance {
         CreationScope& operator=(const CreationScope&) = delete;
     };
 
-    host_protocol::HostCallback callbackForModule() const;
-    const InstanceOptions& options() const { return options_; }
-
-  private:
     // While one exists on a thread, the module's host calls with this instance's record are
     // answered without a look-up in the shared table of records (and its lock): the audio thread
     // calls into its modules only through it.
@@ -175,6 +182,10 @@ class Instance {
         Instance* outer_;
     };
 
+    // Binds the record to this object so the protocol callback finds it; null records are
+    // refused with LoadError naming the export.
+    void attach(void* record, const char* exportName);
+    host_protocol::HostCallback callbackForModule() const;
     int32_t pinDataType(int32_t pin);
     void* pinVariable(int32_t pin);
 

@@ -11,11 +11,8 @@ SingleExportPlugin::SingleExportPlugin(const std::string& path)
 std::unique_ptr<SingleExportInstance> SingleExportPlugin::create(
     const InstanceOptions& options) const {
     std::unique_ptr<SingleExportInstance> instance(new SingleExportInstance(library_, options));
-    {
-        SingleExportInstance::CreationScope scope(*instance);
-        instance->record_ = main_(instance->callbackForModule());
-    }
-    instance->attach(instance->record_, "main");
+    instance->record_ = instance->createRecord<host_protocol::single_export::ModuleRecord>(
+        "main", [this](host_protocol::HostCallback callback) { return main_(callback); });
     return instance;
 }
 

@@ -13,11 +13,10 @@ TwoExportPlugin::TwoExportPlugin(const std::string& path)
 
 std::unique_ptr<TwoExportInstance> TwoExportPlugin::create(const InstanceOptions& options) const {
     std::unique_ptr<TwoExportInstance> instance(new TwoExportInstance(library_, options));
-    {
-        TwoExportInstance::CreationScope scope(*instance);
-        instance->record_ = makeModule_(0, 1, instance->callbackForModule(), options.hostData);
-    }
-    instance->attach(instance->record_, "makeModule");
+    instance->record_ = instance->createRecord<host_protocol::two_export::ModuleRecord>(
+        "makeModule", [&](host_protocol::HostCallback callback) {
+            return makeModule_(0, 1, callback, options.hostData);
+        });
     return instance;
 }
 

@@ -3,7 +3,6 @@
 
 #include "commands.h"
 #include "function_text_report.h"
-#include "host/patch/function_text_check.h"
 #include "patch_loading.h"
 
 namespace cli {
@@ -14,8 +13,7 @@ std::string plural(size_t count, const char* one, const char* many) {
 }
 
 // Reports the checks of one patch (or of the --text); true when they found a problem.
-bool report(const std::string& name, const std::vector<patch::FunctionTextCheck>& checks,
-            bool quiet) {
+bool report(const std::string& name, const std::vector<FunctionTextCheck>& checks, bool quiet) {
     if (quiet) {
         for (const auto& check : checks)
             if (!check.problems.empty()) return true;
@@ -39,16 +37,16 @@ bool report(const std::string& name, const std::vector<patch::FunctionTextCheck>
 int runCheck(const CheckOptions& options, const PluginSearch& search) {
     bool found = false;
     if (options.text) {
-        std::vector<patch::FunctionTextCheck> checks = {
-            {"text", *options.text, patch::checkFunctionText(*options.text)}};
+        std::vector<FunctionTextCheck> checks = {
+            {"text", *options.text, expression_diagnostics::checkFunctionText(*options.text)}};
         found = report("", checks, options.quiet) || found;
     }
     for (const std::string& argument : options.patches) {
         // A faulty patch is reported as render would, and the next one is checked.
         try {
             LoadedPatch loaded = loadPatch(argument, search);
-            found = report(patchName(loaded.patch),
-                           patch::checkFunctionTexts(loaded.patch, loaded.bound), options.quiet) ||
+            found = report(patchName(loaded.patch), checkFunctionTexts(loaded.patch, loaded.bound),
+                           options.quiet) ||
                     found;
         } catch (const std::exception& error) {
             std::fprintf(stderr, "module-host: %s\n", error.what());

@@ -5,20 +5,17 @@
 #include <vector>
 
 #include "commands.h"
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "host/patch/loaded_plugin.h"
 #include "host/patch/module_description.h"
+#include "host/patch/number_text.h"
 #include "text_table.h"
 
 namespace cli {
 namespace {
 
+using expression_diagnostics::inQuotes;
 using host_protocol::PinDataType;
-
-std::string volts(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g V", value);
-    return text;
-}
 
 // The choice an enumeration's default text stands for.
 const patch::Choice* defaultChoice(const patch::PinDescription& pin,
@@ -31,7 +28,7 @@ const patch::Choice* defaultChoice(const patch::PinDescription& pin,
 std::string defaultText(const patch::PinDescription& pin) {
     if (!pin.defaultValue) return "-";
     if (pin.isStream()) return *pin.defaultValue + " V";
-    if (pin.dataType == PinDataType::Text) return "\"" + *pin.defaultValue + "\"";
+    if (pin.dataType == PinDataType::Text) return inQuotes(*pin.defaultValue);
     std::vector<patch::Choice> choices = patch::parseChoices(pin.listText.value_or(""));
     if (pin.dataType == PinDataType::Enumeration)
         if (const auto* choice = defaultChoice(pin, choices)) return choice->name;
@@ -48,9 +45,10 @@ std::string choicesOrRange(const patch::PinDescription& pin) {
         return list;
     }
     std::vector<patch::VoltRange> ranges = patch::parseRanges(*pin.listText);
-    if (ranges.empty()) return "\"" + *pin.listText + "\"";
+    if (ranges.empty()) return inQuotes(*pin.listText);
     for (const patch::VoltRange& range : ranges)
-        list += (list.empty() ? "" : "; ") + volts(range.low) + " to " + volts(range.high);
+        list += (list.empty() ? "" : "; ") + patch::formatNumber(range.low) + " V to " +
+                patch::formatNumber(range.high) + " V";
     return list;
 }
 

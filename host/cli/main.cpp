@@ -1,20 +1,25 @@
 // module-host: loads the plug-ins through their real exports, patches them together and renders
 // them, so that a patch can be tried and checked without the host application.
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "commands.h"
-#include "host/patch/closest_names.h"
+#include "expression_plugin/diagnostics/closest_names.h"
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "plugin_search.h"
 
 namespace {
+
+using expression_diagnostics::inQuotes;
 
 constexpr int kCommandLineFault = 2;
 constexpr int kFault = 1;
@@ -32,7 +37,7 @@ struct Settings {
 const CLI::Validator kExistingFolder(
     [](std::string& folder) -> std::string {
         std::error_code error;
-        if (!std::filesystem::is_directory(folder, error)) return "no folder \"" + folder + "\"";
+        if (!std::filesystem::is_directory(folder, error)) return "no folder " + inQuotes(folder);
         return "";
     },
     "");
@@ -42,7 +47,7 @@ const CLI::Validator kOutFolder(
         std::error_code error;
         if (folder.empty()) return "needs a folder";
         if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error))
-            return "\"" + folder + "\" is a file, not a folder";
+            return inQuotes(folder) + " is a file, not a folder";
         return "";
     },
     "");
@@ -52,7 +57,7 @@ const CLI::Validator kSeconds(
         char* end = nullptr;
         double value = std::strtod(seconds.c_str(), &end);
         if (end == seconds.c_str() || *end != '\0' || !(value > 0.0) || !std::isfinite(value))
-            return "needs a number of seconds above 0, not \"" + seconds + "\"";
+            return "needs a number of seconds above 0, not " + inQuotes(seconds);
         return "";
     },
     "");
@@ -104,21 +109,26 @@ bool reportLeftovers(const CLI::App& app, const CLI::App* command) {
     return leftovers.empty();
 }
 
-}  // namespace
+// The commands, each with its options set to fill `settings`, in the order the help lists them.
+struct Commands {
+    CLI::App* list;
+    CLI::App* info;
+    CLI::App* check;
+    CLI::App* render;
+    CLI::App* play;
 
-int main(int argc, char** argv) {
-    Settings settings;
-    CLI::App app(
-        "Loads the Dalt/Kesh plug-ins through their real exports, shows them, checks "
-        "patches and renders them to audio files, scope pictures and CSV files or plays them "
-        "live.",
-        "module-host");
-    app.set_version_flag("--version", "module-host " MODULE_HOST_VERSION);
-    app.allow_extras();
+    std::array<CLI::App*, 5> all() const { return {list, info, check, render, play}; }
 
-    CLI::App* list = app.add_subcommand("list", "List the plug-ins found");
-    addPluginFolders(*list, settings);
+    // The command the command line named, or null.
+    CLI::App* chosen() const {
+        CLI::App* chosen = nullptr;
+        for (CLI::App* command : all())
+            if (command->parsed()) chosen = command;
+        return chosen;
+    }
+};
 
+CLI::App* addInfoCommand(CLI::App& app, Settings& settings) {
     CLI::App* info = app.add_subcommand("info", "Show a plug-in's name, id, about text and pins");
     info->add_option("PLUGIN", settings.plugin,
                      "A path, a deliverable name (\"Kesh Clock\"), a module name or a module id; "
@@ -127,7 +137,10 @@ int main(int argc, char** argv) {
         ->required();
     info->add_flag("--json", settings.json, "Print the same as JSON");
     addPluginFolders(*info, settings);
+    return info;
+}
 
+CLI::App* addCheckCommand(CLI::App& app, Settings& settings) {
     CLI::App* check = app.add_subcommand(
         "check",
         "Check a patch's Function texts as the expression module reads them (exit "
@@ -136,36 +149,43 @@ int main(int argc, char** argv) {
         ->type_name("");
     check->add_option("--text", settings.check.text, "Check this one Function text");
     addPatchOptions(*check, settings, settings.check.quiet);
+    return check;
+}
 
+CLI::App* addRenderCommand(CLI::App& app, Settings& settings) {
+    cli::RenderOptions& options = settings.render;
     CLI::App* render = addRunCommand(
         app, "render",
         "Run a patch into its audio files (PATCH-NAME.wav by default), a scope picture "
         "PATCH-NAME.svg (and .csv) and print a summary",
-        settings.render.patch);
-    render->add_option("--out", settings.render.outFolder, "Write into DIR (default: here)")
+        options.patch);
+    render->add_option("--out", options.outFolder, "Write into DIR (default: here)")
         ->type_name("DIR")
         ->check(kOutFolder);
-    render->add_flag("--csv", settings.render.writeCsv, "Also write PATCH-NAME.csv (volts)");
+    render->add_flag("--csv", options.writeCsv, "Also write PATCH-NAME.csv (volts)");
     render
-        ->add_option("--audio", settings.render.audio,
+        ->add_option("--audio", options.audio,
                      "Write an audio file of these pins, in place of the patch's outputs "
                      "(repeatable); FORMAT float32, pcm16 or pcm24, GAIN decibels or normalize")
         ->type_name("FILE:PIN,PIN[:FORMAT[:GAIN]]");
-    render->add_option("--scope", settings.render.scopeFormat, "The scope picture's format")
+    render->add_option("--scope", options.scopeFormat, "The scope picture's format")
         ->type_name("svg|png|pdf")
         ->check(CLI::IsMember({"svg", "png", "pdf"}));
-    render->add_option("--from", settings.render.from, "The scope shows from this second on")
+    render->add_option("--from", options.from, "The scope shows from this second on")
         ->type_name("SECONDS");
-    render->add_option("--to", settings.render.to, "The scope shows up to this second")
+    render->add_option("--to", options.to, "The scope shows up to this second")
         ->type_name("SECONDS");
     render
-        ->add_option("--scope-pin", settings.render.scopePins,
+        ->add_option("--scope-pin", options.scopePins,
                      "Show this recorded pin in the scope (repeatable; default: every one)")
         ->type_name("INST.PIN");
-    render->add_flag("--json-summary", settings.render.jsonSummary,
+    render->add_flag("--json-summary", options.jsonSummary,
                      "Print the summary as JSON instead of tables");
-    addPatchOptions(*render, settings, settings.render.quiet);
+    addPatchOptions(*render, settings, options.quiet);
+    return render;
+}
 
+CLI::App* addPlayCommand(CLI::App& app, Settings& settings) {
     CLI::App* play = addRunCommand(app, "play",
                                    "Play a patch live through JACK (or PipeWire's JACK layer), one "
                                    "port per recorded pin",
@@ -179,11 +199,23 @@ int main(int argc, char** argv) {
         ->type_name("S")
         ->check(kSeconds);
     addPatchOptions(*play, settings, settings.play.quiet);
+    return play;
+}
 
-    for (CLI::App* command : {list, info, check, render, play}) command->allow_extras();
+Commands addCommands(CLI::App& app, Settings& settings) {
+    CLI::App* list = app.add_subcommand("list", "List the plug-ins found");
+    addPluginFolders(*list, settings);
+    Commands commands{list, addInfoCommand(app, settings), addCheckCommand(app, settings),
+                      addRenderCommand(app, settings), addPlayCommand(app, settings)};
+    for (CLI::App* command : commands.all()) command->allow_extras();
     // Set last, so that the commands' own help does not repeat it.
     app.footer("Run module-host COMMAND --help for a command's options.");
+    return commands;
+}
 
+// Parses the command line. The exit status when that ends the run: help or the version shown,
+// or a fault of the command line.
+std::optional<int> parse(CLI::App& app, const Commands& commands, int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -193,44 +225,40 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        std::string where;
-        for (CLI::App* command : {list, info, check, render, play})
-            if (command->parsed()) where = command->get_name() + ": ";
+        CLI::App* command = commands.chosen();
+        std::string where = command != nullptr ? command->get_name() + ": " : "";
         std::fprintf(stderr, "module-host: %s%s\n", where.c_str(), error.what());
         return kCommandLineFault;
     }
+    return std::nullopt;
+}
 
-    CLI::App* chosen = nullptr;
-    for (CLI::App* command : {list, info, check, render, play})
-        if (command->parsed()) chosen = command;
-    if (chosen == nullptr) {
-        std::vector<std::string> words = app.remaining();
-        if (!words.empty() && words.front()[0] != '-') {
-            std::string word = words.front();
-            std::fprintf(
-                stderr,
-                "module-host: unknown command \"%s\"%s; the commands are list, info, "
-                "check, render and play\n",
-                word.c_str(),
-                patch::didYouMean(word, {"list", "info", "check", "render", "play"}).c_str());
-        } else {
-            reportLeftovers(app, nullptr);
-            std::fprintf(stderr, "module-host: no command given; module-host --help lists them\n");
-        }
-        return kCommandLineFault;
+// A command line that names no command: a word that is none, or options alone.
+void reportMissingCommand(const CLI::App& app) {
+    std::vector<std::string> words = app.remaining();
+    if (!words.empty() && words.front()[0] != '-') {
+        std::string word = words.front();
+        std::fprintf(
+            stderr,
+            "module-host: unknown command \"%s\"%s; the commands are list, info, "
+            "check, render and play\n",
+            word.c_str(),
+            expression_diagnostics::didYouMean(word, {"list", "info", "check", "render", "play"})
+                .c_str());
+    } else {
+        reportLeftovers(app, nullptr);
+        std::fprintf(stderr, "module-host: no command given; module-host --help lists them\n");
     }
-    if (!reportLeftovers(app, chosen)) return kCommandLineFault;
-    if (chosen == check && settings.check.patches.empty() && !settings.check.text) {
-        std::fprintf(stderr, "module-host: check: give a PATCH or --text TEXT\n");
-        return kCommandLineFault;
-    }
+}
 
+// Runs the command; a fault it throws is reported as one line.
+int run(const CLI::App* chosen, const Commands& commands, const Settings& settings) {
     try {
         cli::PluginSearch search(settings.pluginFolders, settings.allowAnyPlugin);
-        if (chosen == list) return cli::runList(search);
-        if (chosen == info) return cli::runInfo(settings.plugin, settings.json, search);
-        if (chosen == check) return cli::runCheck(settings.check, search);
-        if (chosen == render) return cli::runRender(settings.render, search);
+        if (chosen == commands.list) return cli::runList(search);
+        if (chosen == commands.info) return cli::runInfo(settings.plugin, settings.json, search);
+        if (chosen == commands.check) return cli::runCheck(settings.check, search);
+        if (chosen == commands.render) return cli::runRender(settings.render, search);
         return cli::runPlay(settings.play, search);
     } catch (const std::filesystem::filesystem_error& error) {
         std::fprintf(stderr, "module-host: %s: %s\n", error.path1().string().c_str(),
@@ -240,4 +268,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "module-host: %s\n", error.what());
         return kFault;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    CLI::App app(
+        "Loads the Dalt/Kesh plug-ins through their real exports, shows them, checks "
+        "patches and renders them to audio files, scope pictures and CSV files or plays them "
+        "live.",
+        "module-host");
+    app.set_version_flag("--version", "module-host " MODULE_HOST_VERSION);
+    app.allow_extras();
+    const Commands commands = addCommands(app, settings);
+    if (std::optional<int> status = parse(app, commands, argc, argv)) return *status;
+
+    CLI::App* chosen = commands.chosen();
+    if (chosen == nullptr) {
+        reportMissingCommand(app);
+        return kCommandLineFault;
+    }
+    if (!reportLeftovers(app, chosen)) return kCommandLineFault;
+    if (chosen == commands.check && settings.check.patches.empty() && !settings.check.text) {
+        std::fprintf(stderr, "module-host: check: give a PATCH or --text TEXT\n");
+        return kCommandLineFault;
+    }
+    return run(chosen, commands, settings);
 }

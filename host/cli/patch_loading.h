@@ -1,5 +1,5 @@
 // Reading a patch named on the command line (a file, or "-" for standard input) and binding it
-// to its plug-ins, as render and check both do.
+// to its plug-ins, as check, render and play do.
 #pragma once
 
 #include <functional>

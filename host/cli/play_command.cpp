@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "function_text_report.h"
 #include "host/patch/live_player.h"
 #include "host/patch/patch_runner.h"
@@ -18,6 +19,8 @@
 
 namespace cli {
 namespace {
+
+using expression_diagnostics::inQuotes;
 
 constexpr int kInterrupted = 130;
 
@@ -127,6 +130,75 @@ std::string clientName(const std::string& argument, const patch::Patch& patch) {
     return name.substr(0, size_t(jack_client_name_size() - 1));
 }
 
+// The patch bound anew for the server's sample rate and period, and for the duration asked.
+patch::BoundPatch bindForServer(LoadedPatch& loaded, const Client& client,
+                                const PlayOptions& options, const PluginSearch& search) {
+    double serverRate = jack_get_sample_rate(client.get());
+    if (serverRate != loaded.patch.sampleRate) {
+        if (!options.quiet)
+            std::printf("note: the patch's sample rate is %g Hz; playing at the server's %g Hz\n",
+                        loaded.patch.sampleRate, serverRate);
+        loaded.patch.sampleRate = serverRate;
+    }
+    loaded.patch.blockSize = int32_t(jack_get_buffer_size(client.get()));
+    patch::BoundPatch bound = bindLoadedPatch(loaded.patch, search);
+    if (options.duration) {
+        // Changes after the new end are never reached.
+        bound.sampleCount = uint64_t(std::llround(*options.duration * serverRate));
+    }
+    return bound;
+}
+
+// One output port per recorded pin, named after it.
+void registerPorts(const Client& client, const patch::BoundPatch& bound, Live& live) {
+    for (const patch::BoundRecord& record : bound.record) {
+        jack_port_t* port = jack_port_register(client.get(), record.name.c_str(),
+                                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        if (port == nullptr)
+            throw std::runtime_error("play: cannot make the port " + inQuotes(record.name));
+        live.ports.push_back(port);
+    }
+    live.buffers.resize(live.ports.size());
+}
+
+// From here on the server's threads run `live`; its ports are connected to `connect`, in turn.
+void activate(const Client& client, Live& live, const std::vector<std::string>& connect) {
+    jack_set_process_callback(client.get(), process, &live);
+    jack_set_xrun_callback(client.get(), countXrun, &live);
+    jack_set_buffer_size_callback(client.get(), noteNewPeriod, &live);
+    jack_set_sample_rate_callback(client.get(), noteNewRate, &live);
+    jack_on_shutdown(client.get(), onShutdown, &live);
+    if (jack_activate(client.get()) != 0) throw std::runtime_error("play: cannot activate");
+    for (size_t i = 0; i < connect.size() && i < live.ports.size(); ++i)
+        if (jack_connect(client.get(), jack_port_name(live.ports[i]), connect[i].c_str()))
+            throw std::runtime_error("play: cannot connect " +
+                                     std::string(jack_port_name(live.ports[i])) + " to " +
+                                     connect[i]);
+}
+
+// Until the patch's end, the server's or Ctrl-C, noting what the server changes meanwhile.
+void waitWhilePlaying(const Client& client, const Live& live, const patch::BoundPatch& bound,
+                      bool quiet) {
+    const double rate = bound.sampleRate;
+    ServerNotes notes{jack_nframes_t(bound.blockSize), jack_nframes_t(rate)};
+    while (!live.player.finished() && !live.serverGone.load() && interrupted == 0) {
+        if (!quiet) notes.print(live, rate);
+        usleep(10000);
+    }
+    jack_deactivate(client.get());
+    // A change in the last moments, which the loop may not have seen.
+    if (!quiet) notes.print(live, rate);
+}
+
+void printDroppedReports(const std::vector<patch::InstanceReport>& reports) {
+    for (const patch::InstanceReport& report : reports)
+        if (report.droppedReports != 0)
+            std::printf(
+                "note: %s reported more than play has room for per block; %llu "
+                "host calls and statuses were dropped\n",
+                report.name.c_str(), (unsigned long long)report.droppedReports);
+}
+
 }  // namespace
 
 int runPlay(const PlayOptions& options, const PluginSearch& search) {
@@ -137,75 +209,29 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
     warnAboutFunctionTexts(loaded, options.quiet);
 
     Client client(clientName(options.patch, loaded.patch));
-    double serverRate = jack_get_sample_rate(client.get());
-    auto serverBlock = int32_t(jack_get_buffer_size(client.get()));
-    if (serverRate != loaded.patch.sampleRate) {
-        if (!options.quiet)
-            std::printf("note: the patch's sample rate is %g Hz; playing at the server's %g Hz\n",
-                        loaded.patch.sampleRate, serverRate);
-        loaded.patch.sampleRate = serverRate;
-    }
-    loaded.patch.blockSize = serverBlock;
-    patch::BoundPatch bound = bindLoadedPatch(loaded.patch, search);
-    if (options.duration) {
-        // Changes after the new end are never reached.
-        bound.sampleCount = uint64_t(std::llround(*options.duration * serverRate));
-    }
-
+    patch::BoundPatch bound = bindForServer(loaded, client, options, search);
+    const double rate = bound.sampleRate;
     patch::PatchPlayer player(bound);
     Live live(player, bound.record.size());
-    live.period.store(jack_nframes_t(serverBlock));
-    live.serverRate.store(jack_nframes_t(serverRate));
-    for (const patch::BoundRecord& record : bound.record) {
-        jack_port_t* port = jack_port_register(client.get(), record.name.c_str(),
-                                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        if (port == nullptr)
-            throw std::runtime_error("play: cannot make the port \"" + record.name + "\"");
-        live.ports.push_back(port);
-    }
-    live.buffers.resize(live.ports.size());
+    live.period.store(jack_nframes_t(bound.blockSize));
+    live.serverRate.store(jack_nframes_t(rate));
+    registerPorts(client, bound, live);
     player.open();
-    jack_set_process_callback(client.get(), process, &live);
-    jack_set_xrun_callback(client.get(), countXrun, &live);
-    jack_set_buffer_size_callback(client.get(), noteNewPeriod, &live);
-    jack_set_sample_rate_callback(client.get(), noteNewRate, &live);
-    jack_on_shutdown(client.get(), onShutdown, &live);
-
-    if (jack_activate(client.get()) != 0) throw std::runtime_error("play: cannot activate");
-    for (size_t i = 0; i < options.connect.size() && i < live.ports.size(); ++i)
-        if (jack_connect(client.get(), jack_port_name(live.ports[i]), options.connect[i].c_str()))
-            throw std::runtime_error("play: cannot connect " +
-                                     std::string(jack_port_name(live.ports[i])) + " to " +
-                                     options.connect[i]);
+    activate(client, live, options.connect);
     if (!options.quiet)
         std::printf("playing %s as JACK client \"%s\": %zu ports, %g Hz, %d-frame blocks, %.3f s\n",
                     patchName(loaded.patch).c_str(), jack_get_client_name(client.get()),
-                    live.ports.size(), serverRate, serverBlock,
-                    double(bound.sampleCount) / serverRate);
+                    live.ports.size(), rate, bound.blockSize, double(bound.sampleCount) / rate);
     std::fflush(stdout);
     live.player.start();
 
-    ServerNotes notes{jack_nframes_t(serverBlock), jack_nframes_t(serverRate)};
-    while (!live.player.finished() && !live.serverGone.load() && interrupted == 0) {
-        if (!options.quiet) notes.print(live, serverRate);
-        usleep(10000);
-    }
-    jack_deactivate(client.get());
-    // A change in the last moments, which the loop may not have seen.
-    if (!options.quiet) notes.print(live, serverRate);
+    waitWhilePlaying(client, live, bound, options.quiet);
     std::vector<patch::InstanceReport> reports = player.close();
     if (live.serverGone.load()) throw std::runtime_error("play: the JACK server stopped");
-    if (!options.quiet) {
-        for (const patch::InstanceReport& report : reports)
-            if (report.droppedReports != 0)
-                std::printf(
-                    "note: %s reported more than play has room for per block; %llu "
-                    "host calls and statuses were dropped\n",
-                    report.name.c_str(), (unsigned long long)report.droppedReports);
-    }
-    if (!options.quiet)
-        std::printf("played %.3f s, %u xruns%s\n", double(player.position()) / serverRate,
-                    live.xruns.load(), interrupted != 0 ? ", stopped by Ctrl-C" : "");
+    if (options.quiet) return interrupted != 0 ? kInterrupted : 0;
+    printDroppedReports(reports);
+    std::printf("played %.3f s, %u xruns%s\n", double(player.position()) / rate, live.xruns.load(),
+                interrupted != 0 ? ", stopped by Ctrl-C" : "");
     return interrupted != 0 ? kInterrupted : 0;
 }
 

@@ -5,13 +5,16 @@
 #include <set>
 #include <system_error>
 
-#include "host/patch/closest_names.h"
+#include "expression_plugin/diagnostics/closest_names.h"
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "host/patch/loaded_plugin.h"
 #include "host/patch/patch_error.h"
 #include "host/plugin_library.h"
 
 namespace cli {
 namespace {
+
+using expression_diagnostics::inQuotes;
 
 std::filesystem::path programFolder() {
     std::error_code error;
@@ -38,10 +41,6 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
     if (error) return false;
     auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
     return rootEnd == root.end();
-}
-
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
 }
 
 }  // namespace
@@ -72,19 +71,19 @@ std::filesystem::path PluginSearch::findForPatch(const std::string& name,
         "the --plugins folders, unless --allow-any-plugin is given";
     if (path.is_absolute() && !allowAnyPath_)
         throw patch::PatchError("",
-                                "the plug-in path " + quoted(name) + " is absolute" + kOnlyWith);
+                                "the plug-in path " + inQuotes(name) + " is absolute" + kOnlyWith);
     if (path.is_relative()) path = patchFolder / path;
     if (!std::filesystem::is_regular_file(path))
-        throw patch::PatchError("", "no plug-in file " + quoted(path.string()));
+        throw patch::PatchError("", "no plug-in file " + inQuotes(path.string()));
     if (allowAnyPath_) return path;
     std::filesystem::path real = std::filesystem::canonical(path);
     bool allowed = isInside(real, patchFolder);
     for (const auto& folder : extraFolders_) allowed = allowed || isInside(real, folder);
     if (!allowed)
         throw patch::PatchError(
-            "", "the plug-in path " + quoted(name) +
+            "", "the plug-in path " + inQuotes(name) +
                     " leads out of the patch's folder and the --plugins folders (to " +
-                    quoted(real.string()) +
+                    inQuotes(real.string()) +
                     "); loading a plug-in runs its code, so that takes --allow-any-plugin");
     return path;
 }
@@ -96,15 +95,16 @@ std::filesystem::path PluginSearch::findDeliverable(const std::string& name) con
         if (std::filesystem::is_regular_file(candidate)) return candidate;
         looked += (looked.empty() ? "" : ", ") + folder.string();
     }
-    throw patch::PatchError("", "unknown plug-in " + quoted(name) +
-                                    patch::didYouMean(name, deliverableNames()) + "; looked for " +
-                                    quoted(name + MODULE_HOST_PLUGIN_SUFFIX) + " in " + looked);
+    throw patch::PatchError("", "unknown plug-in " + inQuotes(name) +
+                                    expression_diagnostics::didYouMean(name, deliverableNames()) +
+                                    "; looked for " + inQuotes(name + MODULE_HOST_PLUGIN_SUFFIX) +
+                                    " in " + looked);
 }
 
 std::filesystem::path PluginSearch::findForCommandLine(const std::string& name) const {
     if (looksLikePath(name)) {
         if (!std::filesystem::is_regular_file(name))
-            throw patch::PatchError("", "no plug-in file " + quoted(name));
+            throw patch::PatchError("", "no plug-in file " + inQuotes(name));
         return name;
     }
     std::vector<std::filesystem::path> plugins = allPlugins();
@@ -130,14 +130,15 @@ std::filesystem::path PluginSearch::findForCommandLine(const std::string& name) 
     if (matches.size() > 1) {
         std::string files;
         for (const auto& match : matches) files += (files.empty() ? "" : ", ") + match.string();
-        throw patch::PatchError(
-            "", quoted(name) + " names more than one plug-in: " + files + "; give the file's path");
+        throw patch::PatchError("", inQuotes(name) + " names more than one plug-in: " + files +
+                                        "; give the file's path");
     }
     std::set<std::string> unique(known.begin(), known.end());
-    throw patch::PatchError(
-        "", "unknown plug-in " + quoted(name) +
-                patch::didYouMean(name, std::vector<std::string>(unique.begin(), unique.end())) +
-                "; module-host list shows the plug-ins it finds");
+    throw patch::PatchError("",
+                            "unknown plug-in " + inQuotes(name) +
+                                expression_diagnostics::didYouMean(
+                                    name, std::vector<std::string>(unique.begin(), unique.end())) +
+                                "; module-host list shows the plug-ins it finds");
 }
 
 std::vector<std::filesystem::path> PluginSearch::allPlugins() const {

@@ -4,9 +4,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "audio_option.h"
 #include "commands.h"
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "function_text_report.h"
-#include "host/patch/function_text_check.h"
 #include "host/patch/output_files.h"
 #include "host/patch/patch_error.h"
 #include "host/patch/patch_reader.h"
@@ -19,6 +20,8 @@
 namespace cli {
 namespace {
 
+using expression_diagnostics::inQuotes;
+
 patch::PictureFormat pictureFormat(const std::string& name) {
     if (name == "png") return patch::PictureFormat::Png;
     if (name == "pdf") return patch::PictureFormat::Pdf;
@@ -30,7 +33,7 @@ void applyOptions(const RenderOptions& options, patch::Patch& patch) {
     if (!options.audio.empty()) {
         patch.outputs.clear();
         for (const std::string& audio : options.audio)
-            patch.outputs.push_back(patch::parseAudioOption(audio));
+            patch.outputs.push_back(parseAudioOption(audio));
     }
     if (options.from) patch.scope.from = *options.from;
     if (options.to) patch.scope.to = *options.to;
@@ -56,7 +59,7 @@ std::vector<std::filesystem::path> writeOutputs(const RenderOptions& options,
     std::set<std::string> distinct;
     for (const std::string& name : names)
         if (!distinct.insert(name).second)
-            throw std::runtime_error("two output files are named \"" + name + "\"");
+            throw std::runtime_error("two output files are named " + inQuotes(name));
 
     std::filesystem::create_directories(options.outFolder);
     StagedOutputs staged;
@@ -80,7 +83,7 @@ int runRender(const RenderOptions& options, const PluginSearch& search) {
             throw patch::PatchError(patchName(read), error.what());
         }
     });
-    std::vector<patch::FunctionTextCheck> checks = warnAboutFunctionTexts(loaded, options.quiet);
+    std::vector<FunctionTextCheck> checks = warnAboutFunctionTexts(loaded, options.quiet);
     patch::RenderResult result;
     {
         ProgressBar progress(loaded.bound.sampleCount, loaded.bound.sampleRate, !options.quiet);

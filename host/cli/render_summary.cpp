@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "host/patch/pin_statistics.h"
-#include "host/patch/text_excerpt.h"
 #include "text_table.h"
 
 namespace cli {
@@ -56,7 +56,7 @@ void printRenderSummary(FILE* out, const patch::BoundPatch& patch,
 
 void printJsonSummary(FILE* out, const patch::BoundPatch& patch, const patch::RenderResult& result,
                       const std::vector<std::filesystem::path>& written,
-                      const std::vector<patch::FunctionTextCheck>& checks) {
+                      const std::vector<FunctionTextCheck>& checks) {
     using Json = nlohmann::ordered_json;
     Json json = {
         {"samples", patch.sampleCount},   {"seconds", double(patch.sampleCount) / patch.sampleRate},
@@ -80,11 +80,12 @@ void printJsonSummary(FILE* out, const patch::BoundPatch& patch, const patch::Re
                                      {"processedSamples", report.processedSamples},
                                      {"asleepAtEnd", report.asleepAtEnd},
                                      {"nsPerSample", nanosecondsPerSample(report)}});
-    for (const patch::FunctionTextCheck& check : checks)
-        for (const patch::TextProblem& problem : check.problems)
-            json["warnings"].push_back({{"where", check.where},
-                                        {"column", patch::columnOf(check.text, problem.offset)},
-                                        {"message", problem.message}});
+    for (const FunctionTextCheck& check : checks)
+        for (const expression_diagnostics::TextProblem& problem : check.problems)
+            json["warnings"].push_back(
+                {{"where", check.where},
+                 {"column", expression_diagnostics::columnOf(check.text, problem.offset)},
+                 {"message", problem.message}});
     std::fprintf(out, "%s\n", json.dump(2).c_str());
 }
 

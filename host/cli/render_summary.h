@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "function_text_report.h"
 #include "host/patch/bound_patch.h"
-#include "host/patch/function_text_check.h"
 #include "host/patch/patch_runner.h"
 
 namespace cli {
@@ -20,6 +20,6 @@ void printRenderSummary(FILE* out, const patch::BoundPatch& patch,
 // The same figures, the files written and the Function texts' problems ("warnings").
 void printJsonSummary(FILE* out, const patch::BoundPatch& patch, const patch::RenderResult& result,
                       const std::vector<std::filesystem::path>& written,
-                      const std::vector<patch::FunctionTextCheck>& checks);
+                      const std::vector<FunctionTextCheck>& checks);
 
 }  // namespace cli

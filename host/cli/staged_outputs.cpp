@@ -9,8 +9,12 @@
 #include <string>
 #include <system_error>
 
+#include "expression_plugin/diagnostics/shown_text.h"
+
 namespace cli {
 namespace {
+
+using expression_diagnostics::inQuotes;
 
 // The temporary names, kept where a signal handler may read them: a handler may only call
 // async-signal-safe functions, so it cannot walk a std::vector that may be growing.
@@ -52,8 +56,8 @@ std::filesystem::path StagedOutputs::stage(const std::filesystem::path& target) 
                                                               ".part-" + std::to_string(getpid()));
     std::string name = temporary.string();
     if (gStagedCount >= kMaxStaged || name.size() >= PATH_MAX)
-        throw std::runtime_error("cannot write \"" + target.string() +
-                                 "\": too many output files or too long a path");
+        throw std::runtime_error("cannot write " + inQuotes(target.string()) +
+                                 ": too many output files or too long a path");
     // The name is complete before the count shows it to the handler.
     std::memcpy(gStagedNames[gStagedCount], name.c_str(), name.size() + 1);
     gStagedCount = gStagedCount + 1;
@@ -68,7 +72,8 @@ std::vector<std::filesystem::path> StagedOutputs::commit() {
     std::error_code ignored;
     for (const auto& target : targets_)
         if (std::filesystem::is_directory(target, ignored))
-            throw std::runtime_error("cannot write \"" + target.string() + "\": a folder is there");
+            throw std::runtime_error("cannot write " + inQuotes(target.string()) +
+                                     ": a folder is there");
     sigset_t held = interruptSignals(), previous;
     sigprocmask(SIG_BLOCK, &held, &previous);
     std::error_code error;
@@ -82,8 +87,8 @@ std::vector<std::filesystem::path> StagedOutputs::commit() {
     // A signal that came meanwhile is delivered here, with nothing left to remove.
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (error)
-        throw std::runtime_error("cannot write \"" + targets_[renamed - 1].string() +
-                                 "\": " + error.message());
+        throw std::runtime_error("cannot write " + inQuotes(targets_[renamed - 1].string()) + ": " +
+                                 error.message());
     return targets_;
 }
 

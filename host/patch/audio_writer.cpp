@@ -5,10 +5,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "output_files.h"
 
 namespace patch {
 namespace {
+
+using expression_diagnostics::inQuotes;
 
 int sndfileFormat(SampleFormat format, size_t channels) {
     // Players expect the extensible header, with its channel mask, beyond stereo.
@@ -49,7 +52,8 @@ void writeAudio(const std::filesystem::path& file, const Recording& recording,
     info.format = sndfileFormat(output.format, pins.size());
     SNDFILE* audio = sf_open(file.string().c_str(), SFM_WRITE, &info);
     if (audio == nullptr)
-        throw std::runtime_error("cannot write \"" + file.string() + "\": " + sf_strerror(nullptr));
+        throw std::runtime_error("cannot write " + inQuotes(file.string()) + ": " +
+                                 sf_strerror(nullptr));
     // An integer file clips what lies beyond full scale instead of wrapping it round.
     sf_command(audio, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     bool integer = output.format != SampleFormat::Float32;
@@ -74,7 +78,7 @@ void writeAudio(const std::filesystem::path& file, const Recording& recording,
     std::string error = complete ? "" : sf_strerror(audio);
     if (sf_close(audio) != 0 && complete) error = "closing failed";
     if (!error.empty())
-        throw std::runtime_error("cannot write \"" + file.string() + "\": " + error);
+        throw std::runtime_error("cannot write " + inQuotes(file.string()) + ": " + error);
 }
 
 }  // namespace patch

@@ -45,7 +45,7 @@ struct ModuleDescription {
 // (bare names numbered from 0).
 std::vector<Choice> parseChoices(const std::string& listText);
 
-// A stream pin's range, in volts.
+// A range of volts: a stream pin's, or what a scope lane shows.
 struct VoltRange {
     double low;
     double high;

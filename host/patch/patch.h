@@ -3,6 +3,8 @@
 // plug-ins (patch_binding.h).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,6 +24,11 @@ struct PinRef {
 };
 
 enum class Waveform { Constant, Sine, Square, Saw, Noise, WavFile };
+
+// The name a patch gives each waveform ("signal": "sine"), in the order of Waveform.
+inline constexpr std::array<const char*, 6> kWaveformNames = {"constant", "sine",  "square",
+                                                              "saw",      "noise", "wav"};
+static_assert(kWaveformNames.size() == size_t(Waveform::WavFile) + 1);
 
 // A signal source for a stream input. Levels are volts; the host divides by 10 for the stream.
 struct GeneratorSpec {
@@ -66,6 +73,10 @@ struct ChangeSpec {
 };
 
 enum class SampleFormat { Float32, Pcm16, Pcm24 };
+
+// The name a patch gives each sample format ("format": "pcm16"), in the order of SampleFormat.
+inline constexpr std::array<const char*, 3> kSampleFormatNames = {"float32", "pcm16", "pcm24"};
+static_assert(kSampleFormatNames.size() == size_t(SampleFormat::Pcm24) + 1);
 
 // An audio file of the render: its channels are recorded pins, in stream values (1.0 = 10 V, so
 // 0 dBFS) times the gain.

@@ -7,30 +7,24 @@
 #include <map>
 #include <optional>
 
-#include "closest_names.h"
+#include "expression_plugin/diagnostics/closest_names.h"
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "host/plugin_library.h"
+#include "number_text.h"
 #include "patch_error.h"
 #include "signal_generator.h"
 
 namespace patch {
 namespace {
 
+using expression_diagnostics::didYouMean;
+using expression_diagnostics::inQuotes;
 using host_protocol::PinDataType;
-
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
-std::string formatNumber(double value, int digits = 6) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    return text;
-}
 
 std::string choiceList(const std::vector<Choice>& choices) {
     std::string list;
     for (const Choice& choice : choices)
-        list += (list.empty() ? "" : ", ") + quoted(choice.name) + " (" +
+        list += (list.empty() ? "" : ", ") + inQuotes(choice.name) + " (" +
                 std::to_string(choice.value) + ")";
     return list;
 }
@@ -45,7 +39,7 @@ InputValue choiceValue(const PinValue& value, const PinDescription& pin, const s
     if (const auto* name = std::get_if<std::string>(&value)) {
         for (const Choice& choice : choices)
             if (choice.name == *name) return ChoiceValue{int16_t(choice.value), choice.name};
-        throw PatchError(where, quoted(*name) + " is not a choice of " + quoted(pin.name) +
+        throw PatchError(where, inQuotes(*name) + " is not a choice of " + inQuotes(pin.name) +
                                     "; its choices are " + choiceList(choices));
     }
     if (const auto* number = std::get_if<double>(&value)) {
@@ -53,10 +47,11 @@ InputValue choiceValue(const PinValue& value, const PinDescription& pin, const s
         for (const Choice& choice : choices)
             if (whole && *whole == choice.value)
                 return ChoiceValue{int16_t(choice.value), choice.name};
-        throw PatchError(where, formatNumber(*number) + " is not a choice of " + quoted(pin.name) +
-                                    "; its choices are " + choiceList(choices));
+        throw PatchError(where, formatNumber(*number) + " is not a choice of " +
+                                    inQuotes(pin.name) + "; its choices are " +
+                                    choiceList(choices));
     }
-    throw PatchError(where, quoted(pin.name) + " takes a choice name or number");
+    throw PatchError(where, inQuotes(pin.name) + " takes a choice name or number");
 }
 
 InputValue inputValue(const PinValue& value, const PinDescription& pin, double sampleRate,
@@ -69,10 +64,10 @@ InputValue inputValue(const PinValue& value, const PinDescription& pin, double s
                 SignalGenerator check(*generator, sampleRate, where);
                 return *generator;
             }
-            throw PatchError(where, quoted(pin.name) + " is a stream: give volts or a signal");
+            throw PatchError(where, inQuotes(pin.name) + " is a stream: give volts or a signal");
         case PinDataType::Text:
             if (const auto* text = std::get_if<std::string>(&value)) return TextValue{*text};
-            throw PatchError(where, quoted(pin.name) + " takes a text");
+            throw PatchError(where, inQuotes(pin.name) + " takes a text");
         case PinDataType::Enumeration:
             return choiceValue(value, pin, where);
         case PinDataType::Integer:
@@ -81,7 +76,7 @@ InputValue inputValue(const PinValue& value, const PinDescription& pin, double s
                 if (std::optional<int64_t> whole = wholeNumber(*number))
                     return IntegerValue{
                         int32_t(pin.dataType == PinDataType::Boolean ? *whole != 0 : *whole)};
-            throw PatchError(where, quoted(pin.name) + " takes a whole number");
+            throw PatchError(where, inQuotes(pin.name) + " takes a whole number");
         case PinDataType::Word:
             break;
     }
@@ -113,14 +108,12 @@ std::string describeValue(const InputValue& value) {
     struct {
         std::string operator()(const StreamVolts& v) { return formatNumber(v.volts) + " V"; }
         std::string operator()(const GeneratorSpec& g) {
-            static constexpr const char* kNames[] = {"constant", "sine",  "square",
-                                                     "saw",      "noise", "wav"};
-            std::string name = kNames[int(g.waveform)];
+            std::string name = kWaveformNames[size_t(g.waveform)];
             if (g.waveform == Waveform::WavFile) return name + " " + g.file.filename().string();
             if (g.waveform == Waveform::Constant || g.waveform == Waveform::Noise) return name;
             return name + " " + formatNumber(g.frequency) + " Hz";
         }
-        std::string operator()(const TextValue& t) { return quoted(t.text); }
+        std::string operator()(const TextValue& t) { return inQuotes(t.text); }
         std::string operator()(const ChoiceValue& c) { return c.name; }
         std::string operator()(const IntegerValue& i) { return std::to_string(i.value); }
     } visitor;
@@ -164,7 +157,7 @@ class Binder {
 
     void bindInstance(const InstanceSpec& entry) {
         if (indexByName_.contains(entry.name))
-            throw PatchError(entry.where, "a second instance named " + quoted(entry.name));
+            throw PatchError(entry.where, "a second instance named " + inQuotes(entry.name));
         BoundInstance instance;
         instance.name = entry.name;
         instance.plugin = plugin(entry);
@@ -176,7 +169,7 @@ class Binder {
             const PinDescription& pin = describedPin(module, setting.pin, setting.where);
             if (!pin.isInput())
                 throw PatchError(setting.where,
-                                 quoted(pin.name) + " is an output and cannot be set");
+                                 inQuotes(pin.name) + " is an output and cannot be set");
             instance.initialValues[size_t(pin.index)] =
                 inputValue(setting.value, pin, patch_.sampleRate, setting.where);
             setPlaces_[{bound_.instances.size(), pin.index}] = setting.where;
@@ -191,9 +184,9 @@ class Binder {
         if (pin == nullptr) {
             std::vector<std::string> names;
             for (const PinDescription& described : module.pins) names.push_back(described.name);
-            throw PatchError(where, "the module " + quoted(module.name) + " has no pin " +
-                                        quoted(name) + didYouMean(name, names) + "; its pins are " +
-                                        module.pinNames());
+            throw PatchError(where, "the module " + inQuotes(module.name) + " has no pin " +
+                                        inQuotes(name) + didYouMean(name, names) +
+                                        "; its pins are " + module.pinNames());
         }
         return *pin;
     }
@@ -203,7 +196,7 @@ class Binder {
         if (found == indexByName_.end()) {
             std::vector<std::string> names;
             for (const auto& [name, index] : indexByName_) names.push_back(name);
-            throw PatchError(ref.where, "no instance named " + quoted(ref.instance) +
+            throw PatchError(ref.where, "no instance named " + inQuotes(ref.instance) +
                                             didYouMean(ref.instance, names));
         }
         const ModuleDescription& module = bound_.instances[found->second].plugin->description();

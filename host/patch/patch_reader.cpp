@@ -1,28 +1,29 @@
 #include "patch_reader.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <fstream>
-#include <iterator>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "patch_error.h"
 
 namespace patch {
 namespace {
 
+using expression_diagnostics::inQuotes;
 using Json = nlohmann::ordered_json;
 
 // Host sample positions are 32-bit and every recorded pin is held in memory: a patch longer
 // than this is refused rather than left to exhaust memory.
-constexpr double kMaxSamples = 67108864.0;
+constexpr int64_t kMaxSamples = 67108864;
 constexpr int32_t kMaxBlockSize = 65536;
-constexpr double kMaxSampleRate = 1.0e6;
+constexpr int64_t kMaxSampleRate = 1000000;
 
 std::string member(const std::string& where, const std::string& key) {
     return where.empty() ? key : where + "." + key;
@@ -84,33 +85,24 @@ int64_t readInteger(const Json& value, const std::string& where, int64_t low, in
     return number;
 }
 
-}  // namespace
-
-PinRef parsePinRef(const std::string& text, const std::string& where) {
-    auto dot = text.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
-        throw PatchError(where, "expected \"instance.pin\", found \"" + text + "\"");
-    return PinRef{text.substr(0, dot), text.substr(dot + 1), where};
-}
-
-namespace {
-
 PinRef readPinRef(const Json& value, const std::string& where) {
     return parsePinRef(readString(value, where), where);
 }
 
+// "a, b or c".
+std::string alternatives(std::span<const char* const> names) {
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+    return list;
+}
+
 Waveform readWaveform(const Json& value, const std::string& where) {
-    static constexpr struct {
-        const char* name;
-        Waveform waveform;
-    } kWaveforms[] = {{"constant", Waveform::Constant}, {"sine", Waveform::Sine},
-                      {"square", Waveform::Square},     {"saw", Waveform::Saw},
-                      {"noise", Waveform::Noise},       {"wav", Waveform::WavFile}};
     std::string name = readString(value, where);
-    for (const auto& entry : kWaveforms)
-        if (name == entry.name) return entry.waveform;
-    throw PatchError(where,
-                     "unknown signal \"" + name + "\" (constant, sine, square, saw, noise or wav)");
+    for (size_t i = 0; i < kWaveformNames.size(); ++i)
+        if (name == kWaveformNames[i]) return Waveform(i);
+    throw PatchError(
+        where, "unknown signal " + inQuotes(name) + " (" + alternatives(kWaveformNames) + ")");
 }
 
 // The keys each signal takes beside "signal": any other is refused rather than ignored.
@@ -210,16 +202,11 @@ ChangeSpec readChange(const Json& object, const std::string& where,
 }
 
 SampleFormat readSampleFormat(const Json& value, const std::string& where) {
-    static constexpr struct {
-        const char* name;
-        SampleFormat format;
-    } kFormats[] = {{"float32", SampleFormat::Float32},
-                    {"pcm16", SampleFormat::Pcm16},
-                    {"pcm24", SampleFormat::Pcm24}};
     std::string name = readString(value, where);
-    for (const auto& entry : kFormats)
-        if (name == entry.name) return entry.format;
-    throw PatchError(where, "unknown sample format \"" + name + "\" (float32, pcm16 or pcm24)");
+    for (size_t i = 0; i < kSampleFormatNames.size(); ++i)
+        if (name == kSampleFormatNames[i]) return SampleFormat(i);
+    throw PatchError(where, "unknown sample format " + inQuotes(name) + " (" +
+                                alternatives(kSampleFormatNames) + ")");
 }
 
 std::vector<PinRef> readPinList(const Json& value, const std::string& where) {
@@ -229,31 +216,6 @@ std::vector<PinRef> readPinList(const Json& value, const std::string& where) {
     for (size_t i = 0; i < value.size(); ++i)
         pins.push_back(readPinRef(value[i], element(where, i)));
     return pins;
-}
-
-AudioOutputSpec readAudioOutput(const Json& object, const std::string& where) {
-    requireObject(object, where);
-    rejectUnknownKeys(object, where, {"file", "pins", "format", "gain"});
-    AudioOutputSpec output;
-    output.where = where;
-    output.file = readString(required(object, "file", where), member(where, "file"));
-    // Written into the out folder and nowhere else.
-    std::filesystem::path name(output.file);
-    if (output.file.empty() || name.filename() != name || output.file == "." || output.file == "..")
-        throw PatchError(member(where, "file"),
-                         "expected a file name without a folder, found \"" + output.file + "\"");
-    output.pins = readPinList(required(object, "pins", where), member(where, "pins"));
-    if (auto it = object.find("format"); it != object.end())
-        output.format = readSampleFormat(*it, member(where, "format"));
-    if (auto it = object.find("gain"); it != object.end()) {
-        if (it->is_string() && it->get<std::string>() == "normalize")
-            output.normalize = true;
-        else if (it->is_number())
-            output.gainDb = readNumber(*it, member(where, "gain"));
-        else
-            throw PatchError(member(where, "gain"), "expected decibels or \"normalize\"");
-    }
-    return output;
 }
 
 ScopeSpec readScope(const Json& object, const std::string& where) {
@@ -268,19 +230,6 @@ ScopeSpec readScope(const Json& object, const std::string& where) {
         scope.pins = readPinList(*it, member(where, "pins"));
     return scope;
 }
-
-}  // namespace
-
-void checkScopeWindow(const ScopeSpec& scope, double duration) {
-    if (scope.from < 0.0 || scope.from >= duration)
-        throw PatchError("scope.from",
-                         "must lie from 0 up to the duration, " + std::to_string(duration) + " s");
-    if (scope.to && (*scope.to <= scope.from || *scope.to > duration))
-        throw PatchError("scope.to", "must lie after scope.from and within the duration, " +
-                                         std::to_string(duration) + " s");
-}
-
-namespace {
 
 bool sameNames(const PinRef& a, const PinRef& b) {
     return a.instance == b.instance && a.pin == b.pin;
@@ -354,14 +303,12 @@ std::string parseDetail(const nlohmann::json::parse_error& error) {
     return colon == std::string::npos ? text : text.substr(colon + 2);
 }
 
-}  // namespace
-
-Patch parsePatch(const std::string& text, const std::filesystem::path& file) {
-    std::string name = file.filename().string();
-    Json root;
+// The JSON of a patch. Its faults of form are named by line and column, or by their place where
+// nlohmann gives no position.
+Json parseJson(const std::string& text, const std::string& name) {
     JsonPlace place;
     try {
-        root = Json::parse(text, [&](int, nlohmann::json::parse_event_t event, Json& parsed) {
+        return Json::parse(text, [&](int, nlohmann::json::parse_event_t event, Json& parsed) {
             place.follow(event, parsed);
             return true;
         });
@@ -375,58 +322,103 @@ Patch parsePatch(const std::string& text, const std::filesystem::path& file) {
         throw PatchError(name + (place.text().empty() ? "" : ": " + place.text()),
                          "a number too large for a double (beyond ±1.8e308)");
     }
-    try {
-        requireObject(root, "");
-        rejectUnknownKeys(root, "",
-                          {"sampleRate", "blockSize", "duration", "instances", "connections",
-                           "changes", "record", "outputs", "scope"});
-        std::filesystem::path baseDir = file.parent_path();
-        Patch patch;
-        patch.file = file;
-        if (auto it = root.find("sampleRate"); it != root.end()) {
-            patch.sampleRate = readPositive(*it, "sampleRate");
-            if (patch.sampleRate > kMaxSampleRate)
-                throw PatchError("sampleRate", "must not exceed 1000000");
-        }
-        if (auto it = root.find("blockSize"); it != root.end())
-            patch.blockSize = int32_t(readInteger(*it, "blockSize", 1, kMaxBlockSize));
-        patch.duration = readPositive(required(root, "duration", ""), "duration");
-        if (patch.duration * patch.sampleRate > kMaxSamples)
-            throw PatchError("duration", "too long: at most 67108864 samples can be rendered");
+}
 
-        const Json& instances = required(root, "instances", "");
-        requireObject(instances, "instances");
-        if (instances.empty()) throw PatchError("instances", "the patch has no instance");
-        for (const auto& item : instances.items())
-            patch.instances.push_back(
-                readInstance(item.key(), item.value(), member("instances", item.key()), baseDir));
-
-        if (auto it = root.find("connections"); it != root.end()) {
-            requireArray(*it, "connections");
-            for (size_t i = 0; i < it->size(); ++i)
-                patch.connections.push_back(readConnection((*it)[i], element("connections", i)));
-        }
-        if (auto it = root.find("changes"); it != root.end()) {
-            requireArray(*it, "changes");
-            for (size_t i = 0; i < it->size(); ++i)
-                patch.changes.push_back(readChange((*it)[i], element("changes", i), baseDir));
-        }
-        if (auto it = root.find("outputs"); it != root.end()) {
-            requireArray(*it, "outputs");
-            for (size_t i = 0; i < it->size(); ++i)
-                patch.outputs.push_back(readAudioOutput((*it)[i], element("outputs", i)));
-        }
-        if (auto it = root.find("scope"); it != root.end()) patch.scope = readScope(*it, "scope");
-        checkScopeWindow(patch.scope, patch.duration);
-        // Outputs name the pins they record, so a patch with outputs needs no record list.
-        auto record = root.find("record");
-        if (record == root.end() && patch.outputs.empty()) throw PatchError("record", "missing");
-        if (record != root.end()) patch.record = readPinList(*record, "record");
-        recordShownPins(patch);
-        return patch;
-    } catch (const PatchError& error) {
-        throw PatchError(name, error.what());
+void readTiming(const Json& root, Patch& patch) {
+    if (auto it = root.find("sampleRate"); it != root.end()) {
+        patch.sampleRate = readPositive(*it, "sampleRate");
+        if (patch.sampleRate > double(kMaxSampleRate))
+            throw PatchError("sampleRate", "must not exceed " + std::to_string(kMaxSampleRate));
     }
+    if (auto it = root.find("blockSize"); it != root.end())
+        patch.blockSize = int32_t(readInteger(*it, "blockSize", 1, kMaxBlockSize));
+    patch.duration = readPositive(required(root, "duration", ""), "duration");
+    if (patch.duration * patch.sampleRate > double(kMaxSamples))
+        throw PatchError("duration", "too long: at most " + std::to_string(kMaxSamples) +
+                                         " samples can be rendered");
+}
+
+// Each element of the array `key`, when the patch has one, read by `read` into `items`.
+template <class Item, class Read>
+void readArray(const Json& root, const char* key, std::vector<Item>& items, Read read) {
+    auto it = root.find(key);
+    if (it == root.end()) return;
+    requireArray(*it, key);
+    for (size_t i = 0; i < it->size(); ++i) items.push_back(read((*it)[i], element(key, i)));
+}
+
+Patch readPatch(const Json& root, const std::filesystem::path& file) {
+    requireObject(root, "");
+    rejectUnknownKeys(root, "",
+                      {"sampleRate", "blockSize", "duration", "instances", "connections", "changes",
+                       "record", "outputs", "scope"});
+    std::filesystem::path baseDir = file.parent_path();
+    Patch patch;
+    patch.file = file;
+    readTiming(root, patch);
+
+    const Json& instances = required(root, "instances", "");
+    requireObject(instances, "instances");
+    if (instances.empty()) throw PatchError("instances", "the patch has no instance");
+    for (const auto& item : instances.items())
+        patch.instances.push_back(
+            readInstance(item.key(), item.value(), member("instances", item.key()), baseDir));
+    readArray(root, "connections", patch.connections, readConnection);
+    readArray(root, "changes", patch.changes, [&](const Json& change, const std::string& where) {
+        return readChange(change, where, baseDir);
+    });
+    readArray(root, "outputs", patch.outputs, readAudioOutput);
+    if (auto it = root.find("scope"); it != root.end()) patch.scope = readScope(*it, "scope");
+    checkScopeWindow(patch.scope, patch.duration);
+    // Outputs name the pins they record, so a patch with outputs needs no record list.
+    auto record = root.find("record");
+    if (record == root.end() && patch.outputs.empty()) throw PatchError("record", "missing");
+    if (record != root.end()) patch.record = readPinList(*record, "record");
+    recordShownPins(patch);
+    return patch;
+}
+
+}  // namespace
+
+PinRef parsePinRef(const std::string& text, const std::string& where) {
+    auto dot = text.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
+        throw PatchError(where, "expected \"instance.pin\", found " + inQuotes(text));
+    return PinRef{text.substr(0, dot), text.substr(dot + 1), where};
+}
+
+AudioOutputSpec readAudioOutput(const Json& object, const std::string& where) {
+    requireObject(object, where);
+    rejectUnknownKeys(object, where, {"file", "pins", "format", "gain"});
+    AudioOutputSpec output;
+    output.where = where;
+    output.file = readString(required(object, "file", where), member(where, "file"));
+    // Written into the out folder and nowhere else.
+    std::filesystem::path name(output.file);
+    if (output.file.empty() || name.filename() != name || output.file == "." || output.file == "..")
+        throw PatchError(member(where, "file"),
+                         "expected a file name without a folder, found " + inQuotes(output.file));
+    output.pins = readPinList(required(object, "pins", where), member(where, "pins"));
+    if (auto it = object.find("format"); it != object.end())
+        output.format = readSampleFormat(*it, member(where, "format"));
+    if (auto it = object.find("gain"); it != object.end()) {
+        if (it->is_string() && it->get<std::string>() == "normalize")
+            output.normalize = true;
+        else if (it->is_number())
+            output.gainDb = readNumber(*it, member(where, "gain"));
+        else
+            throw PatchError(member(where, "gain"), "expected decibels or \"normalize\"");
+    }
+    return output;
+}
+
+void checkScopeWindow(const ScopeSpec& scope, double duration) {
+    if (scope.from < 0.0 || scope.from >= duration)
+        throw PatchError("scope.from",
+                         "must lie from 0 up to the duration, " + std::to_string(duration) + " s");
+    if (scope.to && (*scope.to <= scope.from || *scope.to > duration))
+        throw PatchError("scope.to", "must lie after scope.from and within the duration, " +
+                                         std::to_string(duration) + " s");
 }
 
 void recordShownPins(Patch& patch) {
@@ -440,37 +432,14 @@ void recordShownPins(Patch& patch) {
     for (const PinRef& pin : patch.scope.pins) add(pin);
 }
 
-AudioOutputSpec parseAudioOption(const std::string& text) {
-    // FILE:PIN,PIN[:FORMAT[:GAIN]]
-    std::vector<std::string> parts;
-    for (size_t start = 0;;) {
-        size_t colon = text.find(':', start);
-        parts.push_back(text.substr(start, colon - start));
-        if (colon == std::string::npos) break;
-        start = colon + 1;
+Patch parsePatch(const std::string& text, const std::filesystem::path& file) {
+    std::string name = file.filename().string();
+    Json root = parseJson(text, name);
+    try {
+        return readPatch(root, file);
+    } catch (const PatchError& error) {
+        throw PatchError(name, error.what());
     }
-    const std::string where = "--audio " + text;
-    if (parts.size() < 2 || parts.size() > 4)
-        throw PatchError(where, "expected FILE:PIN,PIN[:FORMAT[:GAIN]]");
-    Json object = Json::object();
-    object["file"] = parts[0];
-    object["pins"] = Json::array();
-    for (size_t start = 0;;) {
-        size_t comma = parts[1].find(',', start);
-        object["pins"].push_back(parts[1].substr(start, comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    if (parts.size() > 2) object["format"] = parts[2];
-    if (parts.size() > 3) {
-        char* end = nullptr;
-        double decibels = std::strtod(parts[3].c_str(), &end);
-        if (!parts[3].empty() && *end == '\0')
-            object["gain"] = decibels;
-        else
-            object["gain"] = parts[3];
-    }
-    return readAudioOutput(object, where);
 }
 
 Patch readPatchFile(const std::filesystem::path& file) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "patch.h"
@@ -22,11 +23,12 @@ PinRef parsePinRef(const std::string& text, const std::string& where);
 // Adds the pins that the audio outputs and the scope name to the patch's record list, once each.
 void recordShownPins(Patch& patch);
 
-// An audio output given on the command line as FILE:PIN,PIN[:FORMAT[:GAIN]], GAIN in decibels or
-// "normalize"; throws PatchError as a patch's "outputs" entry would.
-AudioOutputSpec parseAudioOption(const std::string& text);
+// One entry of a patch's "outputs" (an object with "file", "pins", "format" and "gain"); throws
+// PatchError at `where`. Also for outputs given another way, in this form.
+AudioOutputSpec readAudioOutput(const nlohmann::ordered_json& entry, const std::string& where);
 
-// Throws PatchError unless the window lies within the render.
+// Throws PatchError unless the window lies within the render: for the patch's scope, and again
+// for a window given another way.
 void checkScopeWindow(const ScopeSpec& scope, double duration);
 
 }  // namespace patch

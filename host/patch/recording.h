@@ -15,7 +15,7 @@ struct RecordedPin {
 
 struct Marker {
     uint64_t sample;
-    std::string label;  // "clk.Reset = 5"
+    std::string label;  // "clk.Reset = 5 V"
 };
 
 struct Recording {

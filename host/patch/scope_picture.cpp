@@ -4,16 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "expression_plugin/diagnostics/shown_text.h"
+#include "module_description.h"
+#include "number_text.h"
 #include "output_files.h"
 
 namespace patch {
 namespace {
+
+using expression_diagnostics::inQuotes;
 
 constexpr double kWidth = 1200.0;
 constexpr double kRight = 20.0;
@@ -31,12 +35,6 @@ struct Colour {
 constexpr Colour kColours[] = {{0.12, 0.47, 0.71}, {0.84, 0.15, 0.16}, {0.17, 0.63, 0.17},
                                {0.58, 0.40, 0.74}, {1.00, 0.50, 0.05}, {0.09, 0.75, 0.81},
                                {0.55, 0.34, 0.29}, {0.89, 0.47, 0.76}};
-
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 // A step of 1, 2 or 5 times a power of ten giving about `wanted` intervals over `span`.
 double niceStep(double span, double wanted) {
@@ -81,11 +79,6 @@ struct LaneData {
     uint64_t first;
     uint64_t end;
     double value(uint64_t sample) const { return volts(pin->samples[sample]); }
-};
-
-struct VoltRange {
-    double low;
-    double high;
 };
 
 // The lane always shows 0 V, so that a logic signal reads as such.
@@ -147,7 +140,7 @@ class Lane {
             cairo_set_source_rgb(cr, grey, grey, grey);
             line(cr, layout_.left, y(volt), layout_.left + layout_.plotWidth, y(volt));
             cairo_set_source_rgb(cr, 0.27, 0.27, 0.27);
-            drawText(cr, layout_.left - 6, y(volt) + 4, number(zero ? 0.0 : volt) + " V",
+            drawText(cr, layout_.left - 6, y(volt) + 4, formatNumber(zero ? 0.0 : volt) + " V",
                      Anchor::End);
         }
     }
@@ -226,7 +219,7 @@ void drawTimeAxis(cairo_t* cr, const Layout& layout, double from, double to) {
         cairo_set_source_rgb(cr, 0.86, 0.86, 0.86);
         line(cr, x, kTop, x, layout.plotBottom + 5);
         cairo_set_source_rgb(cr, 0.27, 0.27, 0.27);
-        drawText(cr, x, layout.plotBottom + 20, number(std::fabs(t) < step * 1e-6 ? 0.0 : t),
+        drawText(cr, x, layout.plotBottom + 20, formatNumber(std::fabs(t) < step * 1e-6 ? 0.0 : t),
                  Anchor::Middle);
     }
     setFont(cr, 13, false);
@@ -324,8 +317,8 @@ void writeScope(const std::filesystem::path& file, const Recording& recording,
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot write \"" + name +
-                                 "\": " + cairo_status_to_string(status));
+        throw std::runtime_error("cannot write " + inQuotes(name) + ": " +
+                                 cairo_status_to_string(status));
 }
 
 }  // namespace patch

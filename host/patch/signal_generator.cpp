@@ -5,27 +5,30 @@
 #include <cmath>
 #include <numbers>
 
+#include "expression_plugin/diagnostics/shown_text.h"
 #include "patch_error.h"
 
 namespace patch {
 namespace {
+
+using expression_diagnostics::inQuotes;
 
 std::vector<float> readWavChannel(const GeneratorSpec& generator, double sampleRate,
                                   const std::string& where) {
     SF_INFO info{};
     SNDFILE* file = sf_open(generator.file.string().c_str(), SFM_READ, &info);
     if (file == nullptr)
-        throw PatchError(
-            where, "cannot read \"" + generator.file.string() + "\": " + sf_strerror(nullptr));
+        throw PatchError(where, "cannot read " + inQuotes(generator.file.string()) + ": " +
+                                    sf_strerror(nullptr));
     std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
     sf_count_t framesRead = sf_readf_float(file, frames.data(), info.frames);
     sf_close(file);
     if (generator.channel >= info.channels)
-        throw PatchError(where, "\"" + generator.file.string() + "\" has " +
+        throw PatchError(where, inQuotes(generator.file.string()) + " has " +
                                     std::to_string(info.channels) + " channel(s); channel " +
                                     std::to_string(generator.channel) + " does not exist");
     if (double(info.samplerate) != sampleRate)
-        throw PatchError(where, "\"" + generator.file.string() + "\" is at " +
+        throw PatchError(where, inQuotes(generator.file.string()) + " is at " +
                                     std::to_string(info.samplerate) +
                                     " Hz, the patch at another sample rate");
     std::vector<float> channel(static_cast<size_t>(framesRead));

@@ -79,6 +79,45 @@ TEST_P(AudioOutputTest, FileHoldsThePinInItsFormatAndGain) {
 INSTANTIATE_TEST_SUITE_P(Cases, AudioOutputTest, ::testing::ValuesIn(kCases),
                          test_support::CaseName());
 
+struct AudioOptionFault {
+    const char* name;
+    const char* option;   // the --audio argument
+    const char* message;  // after "module-host: patch.json: --audio <option>"
+};
+
+constexpr AudioOptionFault kAudioOptionFaults[] = {
+    {"NoPins", "x.wav", ": expected FILE:PIN,PIN[:FORMAT[:GAIN]]"},
+    {"PartBeyondTheGain", "x.wav:expr.a:float32:1:2", ": expected FILE:PIN,PIN[:FORMAT[:GAIN]]"},
+    {"FileInAFolder", "a/x.wav:expr.a",
+     ".file: expected a file name without a folder, found \"a/x.wav\""},
+    {"EmptyPinAfterAComma", "x.wav:expr.a,", ".pins[1]: expected \"instance.pin\", found \"\""},
+    {"UnknownFormat", "x.wav:expr.a:pcm8",
+     ".format: unknown sample format \"pcm8\" (float32, pcm16 or pcm24)"},
+    {"GainOfNeitherKind", "x.wav:expr.a:pcm16:loud", ".gain: expected decibels or \"normalize\""},
+    {"InfiniteGain", "x.wav:expr.a:pcm16:inf", ".gain: expected a finite number"},
+};
+
+class AudioOptionFaultTest : public ::testing::TestWithParam<AudioOptionFault> {};
+
+// The option is read as the "outputs" entry of the same parts would be, and named as its place.
+TEST_P(AudioOptionFaultTest, IsRefusedAsTheOutputsEntryWouldBe) {
+    const AudioOptionFault& c = GetParam();
+    ScratchFolder folder;
+    std::string patch = kPatch;
+    patch.replace(patch.find("OUTPUTS"), 7, "");
+    folder.write("patch.json", patch);
+    ToolRun run =
+        runModuleHost({"render", "patch.json", "--out", "out", "--audio", c.option}, folder.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              std::string("module-host: patch.json: --audio ") + c.option + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(folder.filesIn("out").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AudioOptionFaultTest, ::testing::ValuesIn(kAudioOptionFaults),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST(AudioOutputs, SeveralFilesTheirOwnPinsAndExtensibleHeaderBeyondStereo) {
     ScratchFolder folder;
     std::string patch = kPatch;

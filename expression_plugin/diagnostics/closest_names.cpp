@@ -1,9 +1,11 @@
-#include "closest_names.h"
+#include "expression_plugin/diagnostics/closest_names.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace patch {
+#include "expression_plugin/diagnostics/shown_text.h"
+
+namespace expression_diagnostics {
 namespace {
 
 std::string lowered(const std::string& text) {
@@ -29,8 +31,7 @@ size_t editDistance(const std::string& from, const std::string& to) {
     return row[to.size()];
 }
 
-}  // namespace
-
+// The candidates close enough to `name` to be what was meant, nearest first.
 std::vector<std::string> closestNames(const std::string& name,
                                       const std::vector<std::string>& candidates) {
     constexpr size_t kMost = 3;
@@ -59,13 +60,15 @@ std::vector<std::string> closestNames(const std::string& name,
     return names;
 }
 
+}  // namespace
+
 std::string didYouMean(const std::string& name, const std::vector<std::string>& candidates) {
     std::vector<std::string> names = closestNames(name, candidates);
     if (names.empty()) return "";
     std::string list;
     for (size_t i = 0; i < names.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + ("\"" + names[i] + "\"");
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + inQuotes(names[i]);
     return " (did you mean " + list + "?)";
 }
 
-}  // namespace patch
+}  // namespace expression_diagnostics

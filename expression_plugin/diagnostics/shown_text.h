@@ -1,12 +1,16 @@
-// Showing a place in a one-line text to a person: its column, and the text with a caret under
-// that column. Texts are UTF-8; control characters are shown as their pictures (U+2400 on), so
-// that every character takes one column and nothing breaks the line.
+// Showing texts to a person in messages: a name in quotes, a text with nothing in it that breaks
+// a line, and a place in a one-line text as its column and as the text with a caret under it.
+// Texts are UTF-8; control characters are shown as their pictures (U+2400 on), so that every
+// character takes one column.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-namespace patch {
+namespace expression_diagnostics {
+
+// "Freq" for Freq: a name or text as a message quotes it, unchanged.
+std::string inQuotes(const std::string& text);
 
 // The bytes of the character that begins at `offset`: a whole UTF-8 sequence, or 1 for a byte
 // that begins none.
@@ -23,4 +27,4 @@ size_t columnOf(const std::string& text, size_t offset);
 // of it around a long text's place, and a caret under the place.
 std::string excerptWithCaret(const std::string& text, size_t offset, const std::string& indent);
 
-}  // namespace patch
+}  // namespace expression_diagnostics

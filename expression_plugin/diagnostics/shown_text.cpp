@@ -1,9 +1,9 @@
-#include "text_excerpt.h"
+#include "expression_plugin/diagnostics/shown_text.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace patch {
+namespace expression_diagnostics {
 namespace {
 
 bool isContinuation(unsigned char byte) {
@@ -31,6 +31,10 @@ std::vector<std::string> displayedCharacters(const std::string& text) {
 }
 
 }  // namespace
+
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 size_t utf8SequenceLength(const std::string& text, size_t offset) {
     auto lead = static_cast<unsigned char>(text[offset]);
@@ -73,4 +77,4 @@ std::string excerptWithCaret(const std::string& text, size_t offset, const std::
     return line + indent + std::string(caret, ' ') + "^\n";
 }
 
-}  // namespace patch
+}  // namespace expression_diagnostics
