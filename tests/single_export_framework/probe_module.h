@@ -12,8 +12,8 @@
 
 namespace probe {
 
-using trigger_framework::ModuleBase;
-using trigger_framework::Pin;
+using single_export_framework::ModuleBase;
+using single_export_framework::Pin;
 
 class ProbeModule : public ModuleBase {
   public:

@@ -12,8 +12,8 @@
 
 namespace kesh_clock {
 
-using trigger_framework::ModuleBase;
-using trigger_framework::Pin;
+using single_export_framework::ModuleBase;
+using single_export_framework::Pin;
 
 class ClockModule : public ModuleBase {
   public:

@@ -10,7 +10,7 @@
 #include "module_common/host_calls.h"
 #include "trigger_plugins/framework/pin_table_hooks.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 ModuleBase::ModuleBase(host_protocol::HostCallback callback) : hostCallback_(callback) {
     record_.magic = host_protocol::single_export::kMagic;
@@ -275,4 +275,4 @@ void ModuleBase::processBlock(int32_t start, int32_t count) {
     sampleClock_ = end;
 }
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

@@ -16,7 +16,7 @@
 #include "trigger_plugins/framework/event_queue.h"
 #include "trigger_plugins/framework/pin.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 class ModuleBase {
   public:
@@ -138,4 +138,4 @@ class ModuleBase {
     EventNodePool eventNodes_;
 };
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

@@ -1,5 +1,5 @@
 // The two points where the pin tables of the two libraries differ. Every single-export plug-in
-// links exactly one definition of both (add_trigger_plugin's PIN_TABLE): repeat_flagged_pin.cpp,
+// links exactly one definition of both (add_single_export_plugin's PIN_TABLE): repeat_flagged_pin.cpp,
 // as Kesh-Rnd carries it, or repeat_last_pin.cpp, as Kesh Clock carries it.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 #include "host_protocol/pin_properties.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 class ModuleBase;
 
@@ -21,4 +21,4 @@ bool describePin(ModuleBase& module, int32_t index, host_protocol::PinProperties
 void bindRepeatedPins(ModuleBase& module, int32_t described, int32_t hostPins,
                       const host_protocol::PinProperties& last);
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

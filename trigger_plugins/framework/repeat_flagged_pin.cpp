@@ -5,7 +5,7 @@
 #include "trigger_plugins/framework/module_base.h"
 #include "trigger_plugins/framework/pin_table_hooks.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 bool describePin(ModuleBase& module, int32_t index, host_protocol::PinProperties* props) {
     return module.readPinProperties(index, props);
@@ -22,4 +22,4 @@ void bindRepeatedPins(ModuleBase& module, int32_t described, int32_t hostPins,
     }
 }
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

@@ -4,7 +4,7 @@
 #include "trigger_plugins/framework/module_base.h"
 #include "trigger_plugins/framework/pin_table_hooks.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 bool describePin(ModuleBase& module, int32_t index, host_protocol::PinProperties* props) {
     return module.getPinProperties(index, props);
@@ -17,4 +17,4 @@ void bindRepeatedPins(ModuleBase& module, int32_t described, int32_t /*hostPins*
     }
 }
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

@@ -12,8 +12,8 @@
 
 namespace kesh_rnd {
 
-using trigger_framework::ModuleBase;
-using trigger_framework::Pin;
+using single_export_framework::ModuleBase;
+using single_export_framework::Pin;
 
 class SeededRandomModule : public ModuleBase {
   public:
