@@ -16,14 +16,14 @@
 
 namespace probe {
 
-// The two probe libraries: the framework with Kesh-Rnd's pin-table hook, and with Kesh Clock's.
+// The two probe libraries: the framework with each PinRepeat rule.
 struct ProbeLibrary {
     const char* name;
     const char* path;
 };
 
-inline const ProbeLibrary kStandard{"Standard", PROBE_STANDARD_PATH};
-inline const ProbeLibrary kClock{"Clock", PROBE_CLOCK_PATH};
+inline const ProbeLibrary kRepeatFlagged{"RepeatFlagged", PROBE_REPEAT_FLAGGED_PATH};
+inline const ProbeLibrary kRepeatLast{"RepeatLast", PROBE_REPEAT_LAST_PATH};
 
 inline std::string probeLibraryName(const testing::TestParamInfo<ProbeLibrary>& info) {
     return info.param.name;

@@ -91,7 +91,8 @@ TEST_P(Record, EachMainCallMakesItsOwnInstance) {
     EXPECT_EQ(second->dispatcher(second, 1, 0, 0, nullptr, 0.0f), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCopies, Record, testing::Values(kStandard, kClock), probeLibraryName);
+INSTANTIATE_TEST_SUITE_P(BothRules, Record, testing::Values(kRepeatFlagged, kRepeatLast),
+                         probeLibraryName);
 
 }  // namespace
 }  // namespace probe

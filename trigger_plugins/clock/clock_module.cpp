@@ -126,7 +126,7 @@ float carriedPhase(float phase, float from, float to) {
 
 }  // namespace
 
-ClockModule::ClockModule(host_protocol::HostCallback callback) : ModuleBase(callback) {
+ClockModule::ClockModule(host_protocol::HostCallback callback) : ModuleBase(callback, kPinRepeat) {
     setProcessFunction(&ClockModule::processSamples);
 }
 

@@ -14,9 +14,13 @@ namespace kesh_clock {
 
 using single_export_framework::ModuleBase;
 using single_export_framework::Pin;
+using single_export_framework::PinRepeat;
 
 class ClockModule : public ModuleBase {
   public:
+    // Places the host keeps beyond the six described pins repeat Mode, sharing its variable.
+    static constexpr PinRepeat kPinRepeat = PinRepeat::Last;
+
     // Streams (processSamples) until the first pin change chooses otherwise.
     explicit ClockModule(host_protocol::HostCallback callback);
     ~ClockModule() override = default;

@@ -1,7 +1,7 @@
 // The single-export module framework: owns the record handed to the host, answers the
 // dispatcher, keeps the pins, the sample clock and the time-ordered event queue, and runs each
 // host block in sub-blocks split at the events' times. A module derives from ModuleBase and
-// overrides what it needs; its library links one of the two pin-table hooks (pin_table_hooks.h).
+// overrides what it needs, and names the rule its pin table repeats pins by (PinRepeat).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "trigger_plugins/framework/event_node_pool.h"
 #include "trigger_plugins/framework/event_queue.h"
 #include "trigger_plugins/framework/pin.h"
+#include "trigger_plugins/framework/pin_repeat.h"
 
 namespace single_export_framework {
 
@@ -30,8 +31,8 @@ class ModuleBase {
     using ProcessFunction = void (ModuleBase::*)(int32_t start, int32_t count);
 
     // Sets every field to its initial value; sends nothing to the host. A null callback answers
-    // 0 to every host call.
-    explicit ModuleBase(host_protocol::HostCallback callback);
+    // 0 to every host call. `pinRepeat` fills the pin table's places beyond the described pins.
+    ModuleBase(host_protocol::HostCallback callback, PinRepeat pinRepeat);
 
     // The host holds the address of `record`.
     ModuleBase(const ModuleBase&) = delete;
@@ -96,9 +97,6 @@ class ModuleBase {
         processFunction_ = static_cast<ProcessFunction>(routine);
     }
 
-    // Clears all of props, then asks getPinProperties.
-    bool readPinProperties(int32_t index, PinProperties* props);
-
     bool eventsPending() const { return !eventQueue_.empty(); }
 
     // Links a node into the queue in time order; the instance owns it from here on. The node
@@ -120,13 +118,22 @@ class ModuleBase {
     static void PROTOCOL_CALL processEntry(ModuleRecord* record, int32_t start, int32_t count);
 
     void processNothing(int32_t start, int32_t count);
+    // The pin table (pin_table.cpp).
     void buildPinTable();
+    // Clears all of props, then asks getPinProperties.
+    bool readPinProperties(int32_t index, PinProperties* props);
+    // Pin `index`'s description as the PinRepeat rule reads it while the table is built.
+    bool describePin(int32_t index, PinProperties* props);
+    // Binds the places from `described` on by the PinRepeat rule; `last` is the last
+    // description, `hostPins` the number of pins the host keeps.
+    void bindRepeatedPins(int32_t described, int32_t hostPins, const PinProperties& last);
     struct NodeRelease {
         EventNodePool* pool;
         void operator()(ModuleEvent* node) const { pool->give(node); }
     };
 
     host_protocol::HostCallback hostCallback_;
+    PinRepeat pinRepeat_;
     ModuleRecord record_{};
     float sampleRate_ = 44100.0f;
     int32_t blockSize_ = 1024;

@@ -45,7 +45,7 @@ constexpr bool isStreaming(int32_t status) {
 }  // namespace
 
 SeededRandomModule::SeededRandomModule(host_protocol::HostCallback callback)
-    : ModuleBase(callback) {
+    : ModuleBase(callback, kPinRepeat) {
     setProcessFunction(&SeededRandomModule::processSamples);
 }
 

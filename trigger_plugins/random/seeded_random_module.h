@@ -14,9 +14,14 @@ namespace kesh_rnd {
 
 using single_export_framework::ModuleBase;
 using single_export_framework::Pin;
+using single_export_framework::PinRepeat;
 
 class SeededRandomModule : public ModuleBase {
   public:
+    // Only a last pin flagged Repeat would be repeated; Plant is not flagged, so places the host
+    // keeps beyond the five described pins are inert.
+    static constexpr PinRepeat kPinRepeat = PinRepeat::Flagged;
+
     // Streams (processSamples) until the first pin change chooses otherwise.
     explicit SeededRandomModule(host_protocol::HostCallback callback);
     ~SeededRandomModule() override = default;
