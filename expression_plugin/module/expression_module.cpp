@@ -10,7 +10,6 @@
 
 namespace expression_module {
 
-using host_protocol::HostOpcode;
 using host_protocol::ModuleProperties;
 using host_protocol::PinDataType;
 using host_protocol::PinDirection;
@@ -169,8 +168,7 @@ void ExpressionModule::pinChanged(Pin*) {
     }
 
     if (!streaming) {
-        sleepCountdown_.start(getBlockSize());
-        setProcessFunction(processTrampoline<&ExpressionModule::processUntilSleep>);
+        setProcessFunctionUntilSleep<&ExpressionModule::processSamples>();
         return;
     }
     switch (static_cast<ProcessMode>(processMode_)) {
@@ -242,11 +240,6 @@ void ExpressionModule::processFrame(int32_t start, int32_t count) noexcept {
     }
     // Every position of the call: positions left alone would replay an earlier block's samples.
     if (outY_ != nullptr) std::fill_n(outY_ + start, count, outputValue(result_));
-}
-
-void ExpressionModule::processUntilSleep(int32_t start, int32_t count) noexcept {
-    processSamples(start, count);
-    if (sleepCountdown_.countDown(count)) callHost(HostOpcode::SleepRequest);
 }
 
 // The text cannot change during a process call, so it is compared (and compiled when new) once

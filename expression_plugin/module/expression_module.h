@@ -11,7 +11,6 @@
 #include "host_protocol/host_callback.h"
 #include "host_protocol/module_properties.h"
 #include "host_protocol/pin_properties.h"
-#include "module_common/sleep_countdown.h"
 
 namespace expression_module {
 
@@ -51,9 +50,6 @@ class ExpressionModule : public two_export_framework::ModuleBase {
     // Change test and evaluation step at position start only; Y gets that value at every
     // position of the call.
     void processFrame(int32_t start, int32_t count) noexcept;
-    // processSamples, then counts the samples down to the sleep request, which it repeats at
-    // every call once the countdown has run out.
-    void processUntilSleep(int32_t start, int32_t count) noexcept;
 
   private:
     // The evaluation step proper: the compiled Function text runs with a to d into `result`,
@@ -78,7 +74,6 @@ class ExpressionModule : public two_export_framework::ModuleBase {
     const float* inD_ = nullptr;
     float* outY_ = nullptr;
 
-    module_common::SleepCountdown sleepCountdown_;  // while processUntilSleep runs
     const char* functionText_ = nullptr;  // the Function pin's variable: the host's current text
     double result_ = 0.0;                 // value of the latest evaluation, in volts
     // Inputs in volts that the latest evaluation used; open sets them to not-a-number.

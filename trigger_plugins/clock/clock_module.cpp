@@ -13,7 +13,6 @@
 
 namespace kesh_clock {
 
-using host_protocol::HostOpcode;
 using host_protocol::PinDataType;
 using host_protocol::PinDirection;
 using host_protocol::PinStatus;
@@ -175,8 +174,7 @@ void ClockModule::pinChanged(Pin*) {
     if (status == PinStatus::Streaming) {
         setProcessFunction(&ClockModule::processSamples);
     } else {
-        sleepCountdown_.start(getBlockSize());
-        setProcessFunction(&ClockModule::processUntilSleep);
+        setProcessFunctionUntilSleep(&ClockModule::processSamples);
     }
 }
 
@@ -292,13 +290,6 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
     phase_ = samplesInCycle;
     cycleCount_ = cyclesDone;
     previousReset_ = reset_[end - 1];
-}
-
-void ClockModule::processUntilSleep(int32_t start, int32_t count) {
-    processSamples(start, count);
-    if (sleepCountdown_.countDown(count) && !eventsPending()) {
-        callHost(HostOpcode::SleepRequest);
-    }
 }
 
 }  // namespace kesh_clock

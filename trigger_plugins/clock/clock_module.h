@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "host_protocol/host_callback.h"
-#include "module_common/sleep_countdown.h"
 #include "trigger_plugins/framework/module_base.h"
 #include "trigger_plugins/framework/module_main.h"
 
@@ -37,8 +36,6 @@ class ClockModule : public ModuleBase {
 
     // Reads Freq, Cycles and Mode once, then writes Clock and Impulse sample by sample.
     void processSamples(int32_t start, int32_t count);
-    // processSamples, then the sleep countdown.
-    void processUntilSleep(int32_t start, int32_t count);
 
   private:
     void restartCycle();
@@ -69,8 +66,7 @@ class ClockModule : public ModuleBase {
     int16_t periodMode_ = 0;
     float period_ = 0.0f;
     bool periodKnown_ = false;
-    int16_t mode_ = 0;                              // ClockMode, written by the framework
-    module_common::SleepCountdown sleepCountdown_;  // while processUntilSleep runs
+    int16_t mode_ = 0;  // ClockMode, written by the framework
 };
 
 }  // namespace kesh_clock

@@ -147,6 +147,13 @@ void ModuleBase::onDataEvent(int32_t, int32_t, int16_t) {}
 
 void ModuleBase::processNothing(int32_t, int32_t) {}
 
+void ModuleBase::processUntilSleep(int32_t start, int32_t count) {
+    (this->*routineUntilSleep_)(start, count);
+    if (sleepCountdown_.countDown(count) && !eventsPending()) {
+        callHost(host_protocol::HostOpcode::SleepRequest);
+    }
+}
+
 // ---- Host calls ----
 
 intptr_t ModuleBase::callHost(host_protocol::HostOpcode opcode, int32_t index, int32_t value,

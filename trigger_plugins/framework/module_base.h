@@ -12,6 +12,7 @@
 #include "host_protocol/module_properties.h"
 #include "host_protocol/pin_properties.h"
 #include "host_protocol/single_export_record.h"
+#include "module_common/sleep_countdown.h"
 #include "trigger_plugins/framework/event_node_pool.h"
 #include "trigger_plugins/framework/event_queue.h"
 #include "trigger_plugins/framework/pin.h"
@@ -96,6 +97,17 @@ class ModuleBase {
     void setProcessFunction(void (Module::*routine)(int32_t, int32_t)) {
         processFunction_ = static_cast<ProcessFunction>(routine);
     }
+    // For a module whose outputs have settled: installs `routine` for one more block's worth of
+    // samples (the block size now in force), after which every call asks the host to let the
+    // instance sleep (host opcode 10), unless events are queued, which are still to be handled.
+    // Takes effect from the next sub-block, and lasts until another process function is set.
+    template <class Module>
+    requires std::is_base_of_v<ModuleBase, Module>
+    void setProcessFunctionUntilSleep(void (Module::*routine)(int32_t, int32_t)) {
+        sleepCountdown_.start(getBlockSize());
+        routineUntilSleep_ = static_cast<ProcessFunction>(routine);
+        processFunction_ = &ModuleBase::processUntilSleep;
+    }
 
     bool eventsPending() const { return !eventQueue_.empty(); }
 
@@ -118,6 +130,8 @@ class ModuleBase {
     static void PROTOCOL_CALL processEntry(ModuleRecord* record, int32_t start, int32_t count);
 
     void processNothing(int32_t start, int32_t count);
+    // The process function setProcessFunctionUntilSleep installs.
+    void processUntilSleep(int32_t start, int32_t count);
     // The pin table (pin_table.cpp).
     void buildPinTable();
     // Clears all of props, then asks getPinProperties.
@@ -141,6 +155,8 @@ class ModuleBase {
     int32_t pinCount_ = 0;
     uint32_t sampleClock_ = 0;
     ProcessFunction processFunction_ = &ModuleBase::processNothing;
+    ProcessFunction routineUntilSleep_ = &ModuleBase::processNothing;
+    module_common::SleepCountdown sleepCountdown_;
     EventQueue eventQueue_;
     EventNodePool eventNodes_;
 };
