@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <optional>
 
 #include "trigger_plugins/clock/sample_fill.h"
 
@@ -88,6 +87,15 @@ float carriedPhase(float phase, float from, float to) {
     return phase;
 }
 
+// The completed cycles at which the Impulse fires again: Cycles in volts less one half, so that the
+// count of cycles rounds to the nearest whole number with halves going down. None above 0 leaves
+// only the Impulse after a restart; an infinite one is capped there too, so that the restart's
+// Impulse still fires.
+float impulseThreshold(float cyclesSample) {
+    const float threshold = narrowToFloat(static_cast<double>(cyclesSample) * 10.0 - 0.5);
+    return threshold > 0.0f && threshold <= kLargestFloat ? threshold : kLargestFloat;
+}
+
 // What the samples of one call run with.
 struct Cycle {
     float period;
@@ -97,7 +105,7 @@ struct Cycle {
 
 // A stretch of samples from a phase on: `length` samples, of which the first `highLength` carry
 // Clock high; with `cycleEnds` its last sample wraps the cycle, and with `standsStill` the phase
-// is too large to grow by 1.
+// is too large to grow by 1. A length of 0: no run, the samples go one at a time.
 struct Run {
     int32_t length;
     int32_t highLength;
@@ -105,24 +113,22 @@ struct Run {
     bool standsStill;
 };
 
-// The run from `phase` over at most `span` samples, found directly while adding 1 rounds
-// nowhere (the phase k samples on is then phase + k); none when the phase must be taken one
-// sample at a time.
-std::optional<Run> runFrom(float phase, int32_t span, const Cycle& cycle) {
-    Run run{span, span, false, phase + 1.0f == phase};
+// The run from `phase` over at most `span` > 0 samples, found directly while adding 1 rounds
+// nowhere (the phase k samples on is then phase + k).
+Run runFrom(float phase, int32_t span, const Cycle& cycle) {
+    const bool standsStill = phase + 1.0f == phase;
     if (countsExactly(phase, span)) {
         const int32_t cycleEnd = firstReaching(phase, cycle.period, span);
-        run.cycleEnds = cycleEnd < span;
-        run.length = run.cycleEnds ? cycleEnd + 1 : span;
-        run.highLength = std::min(firstReaching(phase, cycle.halfPeriod, span), run.length);
-        return run;
+        const bool cycleEnds = cycleEnd < span;
+        const int32_t length = cycleEnds ? cycleEnd + 1 : span;
+        const int32_t highLength = std::min(firstReaching(phase, cycle.halfPeriod, span), length);
+        return {length, highLength, cycleEnds, standsStill};
     }
-    if (run.standsStill && !(phase >= cycle.period)) {
+    if (standsStill && !(phase >= cycle.period)) {
         // A phase that stands still ends no cycle, and Clock stays as it is.
-        run.highLength = phase >= cycle.halfPeriod ? 0 : span;
-        return run;
+        return {span, phase >= cycle.halfPeriod ? 0 : span, false, true};
     }
-    return std::nullopt;
+    return {0, 0, false, standsStill};
 }
 
 // Writes runs from the first of `count` samples on, for as long as they can be found, and
@@ -132,26 +138,26 @@ int32_t writeRuns(Position& at, const Cycle& cycle, float* clock, float* impulse
     int32_t i = 0;
     while (i < count) {
         const float base = at.phase;
-        const std::optional<Run> run = runFrom(base, count - i, cycle);
-        if (!run) break;
+        const Run run = runFrom(base, count - i, cycle);
+        if (run.length == 0) break;
         // The Impulse can fire only at the run's first sample: firing sets the count to 0, the
         // threshold is above 0, and the count grows only after the cycle's last sample.
-        fillSamples(impulse + i, run->length, kLow);
+        fillSamples(impulse + i, run.length, kLow);
         if (at.cyclesDone >= cycle.threshold) {
             impulse[i] = kHigh;
             at.cyclesDone = 0.0f;
         }
-        fillSamples(clock + i, run->highLength, kHigh);
-        fillSamples(clock + i + run->highLength, run->length - run->highLength, kLow);
-        i += run->length;
+        fillSamples(clock + i, run.highLength, kHigh);
+        fillSamples(clock + i + run.highLength, run.length - run.highLength, kLow);
+        i += run.length;
         // The same sums, in the same order, as writeSamples makes one sample at a time.
-        if (run->cycleEnds) {
-            at.phase = base + static_cast<float>(run->length - 1);
+        if (run.cycleEnds) {
+            at.phase = base + static_cast<float>(run.length - 1);
             at.phase = at.phase - cycle.period;
             at.cyclesDone = at.cyclesDone + 1.0f;
             at.phase = at.phase + 1.0f;
-        } else if (!run->standsStill) {
-            at.phase = base + static_cast<float>(run->length - 1);
+        } else if (!run.standsStill) {
+            at.phase = base + static_cast<float>(run.length - 1);
             at.phase = at.phase + 1.0f;
         }
     }
@@ -182,33 +188,12 @@ void writeSamples(Position& at, const Cycle& cycle, float* clock, float* impulse
 
 }  // namespace
 
-float CyclePeriod::of(float freqSample, float rate, bool perMinute) {
-    const auto freqBits = std::bit_cast<uint32_t>(freqSample);
-    const auto rateBits = std::bit_cast<uint32_t>(rate);
-    if (known_ && freqBits == freqBits_ && rateBits == rateBits_ && perMinute == perMinute_) {
-        return period_;
-    }
+float CyclePeriod::periodOf(float freqSample, float rate, bool perMinute) {
     // The 0.1 is the single-precision constant; the quotient and product are taken in double and
     // stored as float.
-    float period = narrowToFloat(static_cast<double>(0.1f) / static_cast<double>(freqSample) *
-                                 static_cast<double>(rate));
-    if (perMinute) {
-        period = period * 60.0f;
-    }
-    freqBits_ = freqBits;
-    rateBits_ = rateBits;
-    perMinute_ = perMinute;
-    known_ = true;
-    period_ = period;
-    return period;
-}
-
-// Cycles in volts less one half, so that the count of cycles rounds to the nearest whole number
-// with halves going down. None above 0 leaves only the Impulse after a restart; an infinite one
-// is capped there too, so that the restart's Impulse still fires.
-float impulseThreshold(float cyclesSample) {
-    const float threshold = narrowToFloat(static_cast<double>(cyclesSample) * 10.0 - 0.5);
-    return threshold > 0.0f && threshold <= kLargestFloat ? threshold : kLargestFloat;
+    const float period = narrowToFloat(static_cast<double>(0.1f) / static_cast<double>(freqSample) *
+                                       static_cast<double>(rate));
+    return perMinute ? period * 60.0f : period;
 }
 
 void ClockCore::restart() {
@@ -216,24 +201,21 @@ void ClockCore::restart() {
     periodInForce_ = false;
 }
 
-void ClockCore::run(float period, float threshold, float* clock, float* impulse, int32_t count) {
-    takePeriod(period);
-    const Cycle cycle{period, period * 0.5f, threshold};
+void ClockCore::run(const Controls& controls, float* clock, float* impulse, int32_t count) {
+    const float period = period_.of(controls.freq, controls.sampleRate, controls.perMinute);
+    const Cycle cycle{period, period * 0.5f, impulseThreshold(controls.cycles)};
     // A copy the compiler keeps in registers: the output stores cannot reach it.
     Position at = position_;
-    const int32_t written = writeRuns(at, cycle, clock, impulse, count);
-    writeSamples(at, cycle, clock, impulse, written, count);
-    position_ = at;
-}
-
-// A new period takes the cycle under way as it stands. While the period stays, and for the
-// first cycle after a restart, the phase counts on untouched.
-void ClockCore::takePeriod(float period) {
+    // A new period takes the cycle under way as it stands. While the period stays, and for the
+    // first cycle after a restart, the phase counts on untouched.
     if (periodInForce_ && std::bit_cast<uint32_t>(period) != std::bit_cast<uint32_t>(lastPeriod_)) {
-        position_.phase = carriedPhase(position_.phase, lastPeriod_, period);
+        at.phase = carriedPhase(at.phase, lastPeriod_, period);
     }
     lastPeriod_ = period;
     periodInForce_ = true;
+    const int32_t written = writeRuns(at, cycle, clock, impulse, count);
+    writeSamples(at, cycle, clock, impulse, written, count);
+    position_ = at;
 }
 
 }  // namespace kesh_clock

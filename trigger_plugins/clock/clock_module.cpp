@@ -101,9 +101,9 @@ void ClockModule::processSamples(int32_t start, int32_t count) {
     if (count <= 0) {
         return;
     }
-    const bool perMinute = mode_ == static_cast<int16_t>(ClockMode::BeatsPerMinute);
-    core_.run(period_.of(freq_[start], sampleRate(), perMinute), impulseThreshold(cycles_[start]),
-              clock_ + start, impulse_ + start, count);
+    const ClockCore::Controls controls{freq_[start], cycles_[start], sampleRate(),
+                                       mode_ == static_cast<int16_t>(ClockMode::BeatsPerMinute)};
+    core_.run(controls, clock_ + start, impulse_ + start, count);
     previousReset_ = reset_[start + count - 1];
 }
 

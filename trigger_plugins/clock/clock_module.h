@@ -50,7 +50,6 @@ class ClockModule : public ModuleBase {
     int16_t mode_ = 0;  // ClockMode, written by the framework
 
     float previousReset_ = 0.0f;  // Reset sample of the last processed sample
-    CyclePeriod period_;
     ClockCore core_;
 };
 
