@@ -217,7 +217,7 @@ bool runLeftWins(const BatchFrame& frame, const ProgramInstruction& instruction,
 // A Call over steps [first, last); answers whether it also wrote the outputs.
 bool runCall(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
              int32_t last) {
-    switch (instruction.kernel) {
+    switch (kFunctionTable[instruction.function].kernel) {
         case CallKernel::Absolute:
             return runLanes(frame, instruction, first, last,
                             [](auto l, auto a, auto) { return decltype(l)::absolute(a); });

@@ -61,16 +61,6 @@ double fold(ProgramOpcode opcode, double left, double right) {
     }
 }
 
-// The functions whose table entry is exactly one standard operation on its argument, or gives
-// exactly what a rounding instruction gives.
-CallKernel callKernel(const char* name) {
-    if (std::strcmp(name, "abs") == 0) return CallKernel::Absolute;
-    if (std::strcmp(name, "sqrt") == 0) return CallKernel::SquareRoot;
-    if (std::strcmp(name, "floor") == 0) return CallKernel::Floor;
-    if (std::strcmp(name, "ceil") == 0) return CallKernel::Ceiling;
-    return CallKernel::TableEntry;
-}
-
 class Parser {
   public:
     explicit Parser(ExpressionProgram& program) : program_(program) {}
@@ -306,7 +296,6 @@ void Parser::call(Operand& location) {
     release(right);
     ProgramInstruction& instruction = emit(ProgramOpcode::Call, target, left, second);
     instruction.function = static_cast<uint8_t>(entry - kFunctionTable);
-    instruction.kernel = callKernel(entry->name);
     location = {false, target, 0.0};
 }
 
@@ -377,7 +366,7 @@ ProgramInstruction& Parser::emit(ProgramOpcode opcode, uint8_t target, uint8_t l
                                  uint8_t right) {
     if (program_.instructionCount == kProgramInstructionCapacity) doesNotFit();
     ProgramInstruction& instruction = program_.instructions[program_.instructionCount++];
-    instruction = {opcode, target, left, right, 0, CallKernel::TableEntry, 0};
+    instruction = {opcode, target, left, right, 0, 0};
     return instruction;
 }
 
