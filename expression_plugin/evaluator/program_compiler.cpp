@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#include "expression_plugin/evaluator/constant_table.h"
 #include "expression_plugin/evaluator/function_table.h"
 #include "expression_plugin/evaluator/operations.h"
 #include "expression_plugin/evaluator/resume_point.h"
@@ -309,17 +308,18 @@ const BinaryOperator* Parser::binaryOperator() const {
     return nullptr;
 }
 
-// Variables first, then the constants: a variable hides a constant of the same name.
+// A variable's slot holds its register; a constant is a value known now.
 bool Parser::lookUp(const char* name, Operand& operand) const {
-    if (const VariableEntry* slot = names_.find(name)) {
-        operand = {false, static_cast<uint8_t>(slot->value), 0.0};
-        return true;
-    }
-    for (const ConstantEntry* entry = kConstantTable; entry->name[0] != '\0'; ++entry) {
-        if (std::strcmp(entry->name, name) == 0) {
-            operand = knownValue(entry->value);
+    double value = 0.0;
+    switch (names_.lookupName(name, value)) {
+        case NameKind::Variable:
+            operand = {false, static_cast<uint8_t>(value), 0.0};
             return true;
-        }
+        case NameKind::Constant:
+            operand = knownValue(value);
+            return true;
+        case NameKind::Unknown:
+            break;
     }
     return false;
 }
