@@ -30,7 +30,12 @@ class ModuleBase {
     ModuleBase(const ModuleBase&) = delete;
     ModuleBase& operator=(const ModuleBase&) = delete;
 
-    // ---- Virtual operations, in slot order ---------------------------------------------------
+    // ---- Virtual operations ------------------------------------------------------------------
+    // One per dispatcher opcode and event type of the form, each a default a module may
+    // override. Dalt-F Quorval overrides pinChanged, open and getPinProperties; the others
+    // (resumeWith, onDataEvent and handleOpcode12 among them) stay because a module of this form
+    // answers everything a host may send through them, and the framework's tests reach them
+    // through their test module and the real exports.
 
     // Who calls: Pin::onStatusEvent, after the pin's status has been stored.
     virtual void pinChanged(Pin* pin);

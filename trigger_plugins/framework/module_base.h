@@ -39,7 +39,12 @@ class ModuleBase {
     ModuleBase(const ModuleBase&) = delete;
     ModuleBase& operator=(const ModuleBase&) = delete;
 
-    // ---- Virtual operations, in the order of their slots ----
+    // ---- Virtual operations ----
+    // One per dispatcher opcode and event type of the form, each a default a module may
+    // override. Kesh-Rnd and Kesh Clock override the module properties, the pin descriptions,
+    // open and pinChanged; the others (answerQuery4, answerQuery5 and onDataEvent among them)
+    // stay because a module of this form answers everything a host may send through them, and
+    // the framework's tests reach them through their probe module and the real export.
 
     // Called by Pin::onStatusEvent after the pin's value was applied; sampleClock() is then the
     // position of the change.
