@@ -35,7 +35,7 @@ class SeededRandomModule : public ModuleBase {
     void pinChanged(Pin* pin) override;
 
     // Seeding if pending, then the per-sample Plant re-seed, Gate draw and Output.
-    virtual void processSamples(int32_t start, int32_t count);
+    void processSamples(int32_t start, int32_t count);
 
   private:
     void seedFromSample(float seedSample);
