@@ -1,6 +1,6 @@
 // The parse-once way of evaluating an expression text: the text is compiled when it differs from
 // the text compiled last, and each evaluation step then runs the compiled program, alone or as
-// one column of a batch of steps, with a to d as the module prepares them. A step gives the
+// one column of a batch of steps, with a to d as the module hands them over. A step gives the
 // result bits of the evaluation rules, the running value after an error included. All storage is
 // fixed and inside the object, so the first step after a new text, which compiles, can run on
 // the audio thread.

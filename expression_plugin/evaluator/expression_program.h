@@ -15,6 +15,7 @@ namespace expression {
 // text of 299 characters holds fewer than 150 distinct constants and live values together.
 inline constexpr int32_t kProgramRegisterCapacity = 256;
 inline constexpr int32_t kProgramInputCount = 4;
+inline constexpr const char* kProgramInputNames[kProgramInputCount] = {"a", "b", "c", "d"};
 // At most one instruction per character of the text and the final Finish.
 inline constexpr int32_t kProgramInstructionCapacity = 304;
 inline constexpr int32_t kProgramConstantCapacity = 160;

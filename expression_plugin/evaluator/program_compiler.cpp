@@ -110,11 +110,10 @@ bool Parser::compile(const char* text) {
     program_.instructionCount = 0;
     program_.constantCount = 0;
     program_.unclosedCall = -1;
-    // As the module prepares the table before each evaluation: a to d in slots 0 to 3.
+    // As every evaluation step starts: a to d in slots 0 to 3, and nothing else.
     names_.clearAllVariables();
-    const char* const inputNames[kProgramInputCount] = {"a", "b", "c", "d"};
     for (int32_t i = 0; i < kProgramInputCount; ++i) {
-        names_.setVariable(inputNames[i], i);
+        names_.setVariable(kProgramInputNames[i], i);
         roles_[i] = RegisterRole::Input;
     }
     // The jump back is sound: no frame of the parse owns anything with a destructor.

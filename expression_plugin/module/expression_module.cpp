@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <string_view>
 
 #include "expression_plugin/framework/process_function.h"
 #include "expression_plugin/module/expression_identity.h"
@@ -22,7 +23,12 @@ using two_export_framework::processTrampoline;
 namespace {
 
 constexpr int32_t kInputCount = expression::kProgramInputCount;
+// The input pins carry the names the Function text knows them by.
 static_assert(std::size(kInputNames) == kInputCount);
+static_assert(std::ranges::equal(kInputNames, expression::kProgramInputNames,
+                                 [](std::string_view pin, std::string_view variable) {
+                                     return pin == variable;
+                                 }));
 
 constexpr float kVoltsPerUnit = 10.0f;
 // Single precision on purpose: stored patches were made with this exact factor.
