@@ -85,8 +85,8 @@ void withOperands(const BatchFrame& frame, const ProgramInstruction& instruction
 }
 
 // Where an operation's results go: the target's column and, for the instruction whose result
-// the batch ends with, the outputs too, so that they need no pass
-// of their own. Whether it writes outputs is part of its type, so the loops test nothing.
+// the batch ends with, the outputs too (writesOutputs). Whether it writes outputs is part of its
+// type, so the loops test nothing.
 template <bool kWithOutputs>
 struct Destination {
     double* target;
