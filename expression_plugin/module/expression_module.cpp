@@ -24,11 +24,14 @@ namespace {
 
 constexpr int32_t kInputCount = expression::kProgramInputCount;
 // The input pins carry the names the Function text knows them by.
-static_assert(std::size(kInputNames) == kInputCount);
-static_assert(std::ranges::equal(kInputNames, expression::kProgramInputNames,
-                                 [](std::string_view pin, std::string_view variable) {
-                                     return pin == variable;
-                                 }));
+constexpr bool pinsNamedAsInputs() {
+    if (std::size(kInputNames) != kInputCount) return false;
+    for (int32_t i = 0; i < kInputCount; ++i) {
+        if (std::string_view(kInputNames[i]) != expression::kProgramInputNames[i]) return false;
+    }
+    return true;
+}
+static_assert(pinsNamedAsInputs());
 
 constexpr float kVoltsPerUnit = 10.0f;
 // Single precision on purpose: stored patches were made with this exact factor.
