@@ -16,10 +16,10 @@ using single_export_framework::ModuleBase;
 using single_export_framework::Pin;
 using single_export_framework::PinRepeat;
 
-template <PinRepeat kPinRepeat>
+template <PinRepeat Rule>
 class ProbeModule : public ModuleBase {
   public:
-    explicit ProbeModule(host_protocol::HostCallback callback) : ModuleBase(callback, kPinRepeat) {
+    explicit ProbeModule(host_protocol::HostCallback callback) : ModuleBase(callback, Rule) {
         setProcessFunction(&ProbeModule::processFirst);
     }
 
