@@ -13,17 +13,36 @@ namespace host_protocol {
 using HostCallback = intptr_t(PROTOCOL_CALL*)(void* record, int32_t opcode, int32_t index,
                                               int32_t value, int32_t data, float opt);
 
+// Each opcode says from where a module sends it: from open, on the host's main thread (see
+// dispatcher_opcodes.h), or from a process call or an event's delivery, on the audio thread, where
+// a host answers without allocating, locking or making a system call.
 enum class HostOpcode : int32_t {
-    TransmitStatus = 0,   // index: output pin, value: new PinStatus, data: sample position
-    QueryPin = 1,         // index: pin; answer tested for nonzero (single-export; unused)
-    TextPinChanged = 2,   // index: Text pin, value: the event's value (single-export)
-    SampleClock = 3,      // answer: the host's current sample position
-    Opcode4 = 4,          // index: pin, value, data (single-export; unused)
-    PinValue = 7,         // index: pin; answer: the pin's own value (a Stream buffer address)
-    BufferPosition = 8,   // index: Stream pin; answer: sample position of buffer element 0
-    SleepRequest = 10,    // the module's outputs have settled
-    PinCount = 14,        // answer: number of pins the host keeps for the instance
-    ProcessChanged = 22,  // two-export: the record's `process` field has just changed
+    // From open, and from pinChanged: inside a process call (single-export, at the event's
+    // sample) or an event's delivery (two-export). index: output pin, value: new PinStatus,
+    // data: sample position.
+    TransmitStatus = 0,
+    // index: pin; answer tested for nonzero (single-export). No module of this set sends it.
+    QueryPin = 1,
+    // Single-export, inside a process call, when a status event reaches a Text pin. index: the
+    // pin, value: the event's value.
+    TextPinChanged = 2,
+    // Answer: the host's current sample position. Two-export: from open and from pinChanged
+    // (inside an event's delivery); single-export: from open and from Resume.
+    SampleClock = 3,
+    // index: pin, value, data (single-export). No module of this set sends it.
+    Opcode4 = 4,
+    // From open. index: pin; answer: the pin's own value (a Stream buffer address).
+    PinValue = 7,
+    // Single-export, inside a process call, when a pin change reads its input's current sample.
+    // index: Stream pin; answer: sample position of buffer element 0.
+    BufferPosition = 8,
+    // Inside a process call, after the samples it processed: the module's outputs have settled.
+    SleepRequest = 10,
+    // From open. Answer: number of pins the host keeps for the instance.
+    PinCount = 14,
+    // Two-export, right after the record's `process` field changed: from open, or from
+    // pinChanged inside an event's delivery.
+    ProcessChanged = 22,
 };
 
 }  // namespace host_protocol

@@ -19,8 +19,8 @@ using DispatcherEntry = intptr_t(PROTOCOL_CALL*)(ModuleRecord* record, int32_t o
                                                  int32_t index, int32_t value, void* ptr,
                                                  float opt);
 
-// Who calls: the host, once per block, with the record. The module splits the block at the
-// times of its queued events.
+// Who calls: the host's audio thread, once per block, with the record. The module splits the
+// block at the times of its queued events and handles each there.
 using ProcessEntry = void(PROTOCOL_CALL*)(ModuleRecord* record, int32_t start, int32_t count);
 
 // A member of the instance; no field changes after creation.
@@ -47,8 +47,8 @@ static_assert(offsetof(ModuleRecord, reserved2) == 48);
 static_assert(sizeof(ModuleRecord) == 108);
 #endif
 
-// Export "main". Answers the new instance's record, or null when memory runs out. Module
-// properties are then read through dispatcher opcode 9.
+// Export "main", called on the host's main thread. Answers the new instance's record, or null when
+// memory runs out. Module properties are then read through dispatcher opcode 9.
 using MainExport = ModuleRecord*(PROTOCOL_CALL*)(HostCallback callback);
 
 }  // namespace host_protocol::single_export

@@ -21,12 +21,12 @@ using DispatcherEntry = intptr_t(PROTOCOL_CALL*)(ModuleRecord* record, int32_t o
                                                  int32_t index, int32_t value, void* ptr,
                                                  float opt);
 
-// Who calls: the host, once per block, with the instance (record offset 12). Processes buffer
-// elements start .. start + count - 1 of every pin.
+// Who calls: the host's audio thread, once per block, with the instance (record offset 12).
+// Processes buffer elements start .. start + count - 1 of every pin.
 using ProcessFunction = void(PROTOCOL_CALL*)(void* instance, int32_t start, int32_t count);
 
-// Who calls: the host, with the instance; the module acts on the event at once. The host owns
-// the event.
+// Who calls: the host's audio thread, between two process calls, with the instance; the module
+// acts on the event at once. The host owns the event.
 using EventHandlerEntry = void(PROTOCOL_CALL*)(void* instance, ModuleEvent* event);
 
 // A member of the instance; the export hands its address to the host, valid until opcode 1.
@@ -83,13 +83,14 @@ static_assert(offsetof(ProcessFunctionInfo, zero) == 12);
 static_assert(sizeof(ProcessFunctionInfo) == 16);
 #endif
 
-// Export "getModuleProperties". Who calls: the host, before creating instances. Writes
-// interfaceVersion = 2230 whatever the index; answers 1 and fills name/id/about for index 0,
+// Export "getModuleProperties". Who calls: the host's main thread, before creating instances.
+// Writes interfaceVersion = 2230 whatever the index; answers 1 and fills name/id/about for index 0,
 // 0 for any other index.
 using GetModulePropertiesExport = int32_t(PROTOCOL_CALL*)(int32_t index, ModuleProperties* props);
 
-// Export "makeModule". Answers the new instance's record, or null for index != 0, kind != 1 or
-// when memory runs out. The library owns the instance until dispatcher opcode 1.
+// Export "makeModule", called on the host's main thread. Answers the new instance's record, or null
+// for index != 0, kind != 1 or when memory runs out. The library owns the instance until dispatcher
+// opcode 1.
 using MakeModuleExport = ModuleRecord*(PROTOCOL_CALL*)(int32_t index, int32_t kind,
                                                        HostCallback callback, void* hostData);
 

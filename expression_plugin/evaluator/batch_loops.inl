@@ -85,8 +85,8 @@ void withOperands(const BatchFrame& frame, const ProgramInstruction& instruction
 }
 
 // Where an operation's results go: the target's column and, for the instruction whose result
-// the batch ends with, the outputs too, so that they need no pass
-// of their own. Whether it writes outputs is part of its type, so the loops test nothing.
+// the batch ends with, the outputs too (writesOutputs). Whether it writes outputs is part of its
+// type, so the loops test nothing.
 template <bool kWithOutputs>
 struct Destination {
     double* target;
@@ -177,105 +177,141 @@ void applyLeftWins(const BatchFrame& frame, const ProgramInstruction& instructio
     });
 }
 
+// Whether the results of `instruction` also go to the outputs: when the Finish follows it at
+// once and ends with its target, so that the outputs need no pass of their own.
+bool writesOutputs(const BatchFrame& frame, const ProgramInstruction& instruction) {
+    const ProgramInstruction& next = (&instruction)[1];
+    return frame.output != nullptr && next.opcode == ProgramOpcode::Finish &&
+           next.target == instruction.target;
+}
+
+// Calls `apply` with the destination of `instruction`; answers whether it writes the outputs.
+template <class Apply>
+bool withDestination(const BatchFrame& frame, const ProgramInstruction& instruction, Apply apply) {
+    double* const target = columnOf(frame, instruction.target);
+    if (writesOutputs(frame, instruction)) {
+        apply(Destination<true>{target, frame.output, frame.outputFactor});
+        return true;
+    }
+    apply(Destination<false>{target, nullptr, 0.0});
+    return false;
+}
+
+// applyLanes and applyLeftWins into the instruction's destination; each answers whether the
+// outputs were written.
+template <class Operation>
+bool runLanes(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
+              int32_t last, Operation operation) {
+    return withDestination(frame, instruction, [&](const auto& destination) {
+        applyLanes(frame, instruction, destination, first, last, operation);
+    });
+}
+template <class Operation>
+bool runLeftWins(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
+                 int32_t last, Operation plain) {
+    return withDestination(frame, instruction, [&](const auto& destination) {
+        applyLeftWins(frame, instruction, destination, first, last, plain);
+    });
+}
+
+// A Call over steps [first, last); answers whether it also wrote the outputs.
+bool runCall(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
+             int32_t last) {
+    switch (kFunctionTable[instruction.function].kernel) {
+        case CallKernel::Absolute:
+            return runLanes(frame, instruction, first, last,
+                            [](auto l, auto a, auto) { return decltype(l)::absolute(a); });
+        case CallKernel::SquareRoot:
+            return runLanes(frame, instruction, first, last,
+                            [](auto l, auto a, auto) { return decltype(l)::squareRoot(a); });
+        case CallKernel::Floor:
+            return runLanes(frame, instruction, first, last,
+                            [](auto l, auto a, auto) { return decltype(l)::floorOf(a); });
+        case CallKernel::Ceiling:
+            return runLanes(frame, instruction, first, last,
+                            [](auto l, auto a, auto) { return decltype(l)::ceilingOf(a); });
+        case CallKernel::TableEntry:
+            break;
+    }
+    const MathFunction function = kFunctionTable[instruction.function].function;
+    applyEach(frame, instruction, first, last, [function](double left, double right) {
+        const double arguments[2] = {left, right};
+        return function(arguments);
+    });
+    return false;
+}
+
+// An instruction that computes, over steps [first, last); answers whether it also wrote the
+// outputs.
+bool runOperation(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
+                  int32_t last) {
+    switch (instruction.opcode) {
+        case ProgramOpcode::Add:
+            return runLeftWins(frame, instruction, first, last,
+                               [](auto l, auto a, auto b) { return decltype(l)::add(a, b); });
+        case ProgramOpcode::Subtract:
+            return runLanes(frame, instruction, first, last,
+                            [](auto l, auto a, auto b) { return decltype(l)::subtract(a, b); });
+        case ProgramOpcode::Multiply:
+            return runLeftWins(frame, instruction, first, last,
+                               [](auto l, auto a, auto b) { return decltype(l)::multiply(a, b); });
+        case ProgramOpcode::Divide:
+            return runLanes(frame, instruction, first, last,
+                            [](auto l, auto a, auto b) { return decltype(l)::divide(a, b); });
+        case ProgramOpcode::Modulo:
+            applyEach(frame, instruction, first, last, portable_fmod);
+            return false;
+        case ProgramOpcode::Power:
+            applyEach(frame, instruction, first, last, portable_pow);
+            return false;
+        case ProgramOpcode::Negate:
+            return runLanes(frame, instruction, first, last,
+                            [](auto l, auto a, auto) { return decltype(l)::negate(a); });
+        case ProgramOpcode::Call:
+            return runCall(frame, instruction, first, last);
+        case ProgramOpcode::CheckDivisor:
+        case ProgramOpcode::Finish:
+            break;
+    }
+    return false;
+}
+
+// The Finish's result times the output factor into the outputs, for a batch whose last
+// operation did not write them. The result is a register: even an input's, which a batch on
+// samples fills only afterwards, is read here through its samples.
+void writeOutputs(const BatchFrame& frame, const ProgramInstruction& finish, int32_t first,
+                  int32_t last) {
+    ProgramInstruction result = finish;
+    result.left = finish.target;
+    result.right = finish.target;
+    float* const output = frame.output;
+    const double factor = frame.outputFactor;
+    withOperands(frame, result, [&](auto values, auto) {
+        int32_t k = first;
+        for (; k + Wide::kWidth <= last; k += Wide::kWidth) {
+            Wide::storeOutput(output + k, values.template at<Wide>(k), factor);
+        }
+        for (; k < last; ++k) One::storeOutput(output + k, values.template at<One>(k), factor);
+    });
+}
+
 int32_t runBatch(const BatchFrame& frame, int32_t first, int32_t last) {
     const ProgramInstruction* const instructions = frame.program->instructions;
-    bool outputsWritten = false;
     for (const ProgramInstruction* instruction = instructions;; ++instruction) {
-        // Calls `apply` with the destination of an instruction before the Finish: the outputs go
-        // with its results when the Finish follows at once and ends with them.
-        const auto withDestination = [&](auto apply) {
-            const ProgramInstruction& next = instruction[1];
-            double* const target = columnOf(frame, instruction->target);
-            outputsWritten = frame.output != nullptr && next.opcode == ProgramOpcode::Finish &&
-                             next.target == instruction->target;
-            if (outputsWritten) {
-                apply(Destination<true>{target, frame.output, frame.outputFactor});
-            } else {
-                apply(Destination<false>{target, nullptr, 0.0});
-            }
-        };
-        const auto lanes = [&](auto operation) {
-            withDestination([&](const auto& destination) {
-                applyLanes(frame, *instruction, destination, first, last, operation);
-            });
-        };
-        const auto leftWins = [&](auto plain) {
-            withDestination([&](const auto& destination) {
-                applyLeftWins(frame, *instruction, destination, first, last, plain);
-            });
-        };
+        const auto index = static_cast<int32_t>(instruction - instructions);
         switch (instruction->opcode) {
-            case ProgramOpcode::Add:
-                leftWins([](auto l, auto a, auto b) { return decltype(l)::add(a, b); });
-                break;
-            case ProgramOpcode::Subtract:
-                lanes([](auto l, auto a, auto b) { return decltype(l)::subtract(a, b); });
-                break;
-            case ProgramOpcode::Multiply:
-                leftWins([](auto l, auto a, auto b) { return decltype(l)::multiply(a, b); });
-                break;
-            case ProgramOpcode::Divide:
-                lanes([](auto l, auto a, auto b) { return decltype(l)::divide(a, b); });
-                break;
-            case ProgramOpcode::Modulo:
-                applyEach(frame, *instruction, first, last, portable_fmod);
-                break;
-            case ProgramOpcode::Power:
-                applyEach(frame, *instruction, first, last, portable_pow);
-                break;
-            case ProgramOpcode::Negate:
-                lanes([](auto l, auto a, auto) { return decltype(l)::negate(a); });
-                break;
-            case ProgramOpcode::Call:
-                switch (instruction->kernel) {
-                    case CallKernel::Absolute:
-                        lanes([](auto l, auto a, auto) { return decltype(l)::absolute(a); });
-                        break;
-                    case CallKernel::SquareRoot:
-                        lanes([](auto l, auto a, auto) { return decltype(l)::squareRoot(a); });
-                        break;
-                    case CallKernel::Floor:
-                        lanes([](auto l, auto a, auto) { return decltype(l)::floorOf(a); });
-                        break;
-                    case CallKernel::Ceiling:
-                        lanes([](auto l, auto a, auto) { return decltype(l)::ceilingOf(a); });
-                        break;
-                    case CallKernel::TableEntry:
-                        applyEach(frame, *instruction, first, last,
-                                  [function = kFunctionTable[instruction->function].function](
-                                      double left, double right) {
-                                      const double arguments[2] = {left, right};
-                                      return function(arguments);
-                                  });
-                        break;
-                }
-                break;
             case ProgramOpcode::CheckDivisor:
                 if (anyZeroDivisor(frame, *instruction, first, last)) {
-                    return last - first == 1 ? static_cast<int32_t>(instruction - instructions)
-                                             : kBatchAbandoned;
+                    return last - first == 1 ? index : kBatchAbandoned;
                 }
                 break;
             case ProgramOpcode::Finish:
-                if (frame.output != nullptr && !outputsWritten) {
-                    // The result is a register: even an input's, which a batch on samples
-                    // fills only afterwards, is read here through its samples.
-                    ProgramInstruction copy = *instruction;
-                    copy.left = instruction->target;
-                    copy.right = instruction->target;
-                    float* const output = frame.output;
-                    const double factor = frame.outputFactor;
-                    withOperands(frame, copy, [&](auto result, auto) {
-                        int32_t k = first;
-                        for (; k + Wide::kWidth <= last; k += Wide::kWidth) {
-                            Wide::storeOutput(output + k, result.template at<Wide>(k), factor);
-                        }
-                        for (; k < last; ++k) {
-                            One::storeOutput(output + k, result.template at<One>(k), factor);
-                        }
-                    });
-                }
-                return static_cast<int32_t>(instruction - instructions);
+                if (frame.output != nullptr) writeOutputs(frame, *instruction, first, last);
+                return index;
+            default:
+                // An operation that wrote the outputs is followed by the Finish.
+                if (runOperation(frame, *instruction, first, last)) return index + 1;
+                break;
         }
     }
 }

@@ -1,6 +1,6 @@
 // The parse-once way of evaluating an expression text: the text is compiled when it differs from
 // the text compiled last, and each evaluation step then runs the compiled program, alone or as
-// one column of a batch of steps, with a to d as the module prepares them. A step gives the
+// one column of a batch of steps, with a to d as the module hands them over. A step gives the
 // result bits of the evaluation rules, the running value after an error included. All storage is
 // fixed and inside the object, so the first step after a new text, which compiles, can run on
 // the audio thread.
@@ -50,8 +50,12 @@ class CompiledExpression {
     // the evaluation completed, false when it met an error (latestError() tells which).
     bool evaluate(const StepInputs& inputs, double& result);
 
-    // A batch of evaluation steps: write the inputs of step k at index k of the four input
-    // columns (a, b, c, d: each batchSize() doubles), then evaluate steps 0 to count - 1.
+    // A batch of evaluation steps on inputs of any double value: write the inputs of step k at
+    // index k of the four input columns (a, b, c, d: each batchSize() doubles), then evaluate
+    // steps 0 to count - 1. The module's batches come from samples (evaluateSamples); these two
+    // stay for the differential check that the tests and the fuzzers share, which holds the
+    // batch loops against the literal evaluator on doubles no sample gives, in the instance's
+    // own storage (so they cannot live on the test side).
     double* inputColumn(int32_t input) { return column(input); }
     // Answers the column of results, valid until the next evaluation. Answers null when a step
     // of the batch would end in a division by zero: the caller then evaluates the steps one at

@@ -15,6 +15,7 @@ namespace expression {
 // text of 299 characters holds fewer than 150 distinct constants and live values together.
 inline constexpr int32_t kProgramRegisterCapacity = 256;
 inline constexpr int32_t kProgramInputCount = 4;
+inline constexpr const char* kProgramInputNames[kProgramInputCount] = {"a", "b", "c", "d"};
 // At most one instruction per character of the text and the final Finish.
 inline constexpr int32_t kProgramInstructionCapacity = 304;
 inline constexpr int32_t kProgramConstantCapacity = 160;
@@ -32,23 +33,12 @@ enum class ProgramOpcode : uint8_t {
     Finish = 9,        // ends with the running value in `target`
 };
 
-// How a Call runs a batch: through the function table's entry, or, for the functions that are
-// a single standard operation, as that operation inline (the same bits, in vector code).
-enum class CallKernel : uint8_t {
-    TableEntry = 0,
-    Absolute = 1,    // "abs": std::fabs
-    SquareRoot = 2,  // "sqrt": std::sqrt
-    Floor = 3,       // "floor": rounding down, where the instruction set has it
-    Ceiling = 4,     // "ceil": rounding up, likewise
-};
-
 struct ProgramInstruction {
     ProgramOpcode opcode;
     uint8_t target;
     uint8_t left;
     uint8_t right;
-    uint8_t function;   // Call: index into the function table
-    CallKernel kernel;  // Call only
+    uint8_t function;  // Call: index into the function table
     // CheckDivisor: offset of the token current when the divisor is tested, from which the
     // error record is rebuilt on request.
     int16_t stop;

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#include "expression_plugin/evaluator/constant_table.h"
 #include "expression_plugin/evaluator/function_table.h"
 #include "expression_plugin/evaluator/operations.h"
 #include "expression_plugin/evaluator/resume_point.h"
@@ -61,16 +60,6 @@ double fold(ProgramOpcode opcode, double left, double right) {
     }
 }
 
-// The functions whose table entry is exactly one standard operation on its argument, or gives
-// exactly what a rounding instruction gives.
-CallKernel callKernel(const char* name) {
-    if (std::strcmp(name, "abs") == 0) return CallKernel::Absolute;
-    if (std::strcmp(name, "sqrt") == 0) return CallKernel::SquareRoot;
-    if (std::strcmp(name, "floor") == 0) return CallKernel::Floor;
-    if (std::strcmp(name, "ceil") == 0) return CallKernel::Ceiling;
-    return CallKernel::TableEntry;
-}
-
 class Parser {
   public:
     explicit Parser(ExpressionProgram& program) : program_(program) {}
@@ -121,11 +110,10 @@ bool Parser::compile(const char* text) {
     program_.instructionCount = 0;
     program_.constantCount = 0;
     program_.unclosedCall = -1;
-    // As the module prepares the table before each evaluation: a to d in slots 0 to 3.
+    // As every evaluation step starts: a to d in slots 0 to 3, and nothing else.
     names_.clearAllVariables();
-    const char* const inputNames[kProgramInputCount] = {"a", "b", "c", "d"};
     for (int32_t i = 0; i < kProgramInputCount; ++i) {
-        names_.setVariable(inputNames[i], i);
+        names_.setVariable(kProgramInputNames[i], i);
         roles_[i] = RegisterRole::Input;
     }
     // The jump back is sound: no frame of the parse owns anything with a destructor.
@@ -306,7 +294,6 @@ void Parser::call(Operand& location) {
     release(right);
     ProgramInstruction& instruction = emit(ProgramOpcode::Call, target, left, second);
     instruction.function = static_cast<uint8_t>(entry - kFunctionTable);
-    instruction.kernel = callKernel(entry->name);
     location = {false, target, 0.0};
 }
 
@@ -320,17 +307,18 @@ const BinaryOperator* Parser::binaryOperator() const {
     return nullptr;
 }
 
-// Variables first, then the constants: a variable hides a constant of the same name.
+// A variable's slot holds its register; a constant is a value known now.
 bool Parser::lookUp(const char* name, Operand& operand) const {
-    if (const VariableEntry* slot = names_.find(name)) {
-        operand = {false, static_cast<uint8_t>(slot->value), 0.0};
-        return true;
-    }
-    for (const ConstantEntry* entry = kConstantTable; entry->name[0] != '\0'; ++entry) {
-        if (std::strcmp(entry->name, name) == 0) {
-            operand = knownValue(entry->value);
+    double value = 0.0;
+    switch (names_.lookupName(name, value)) {
+        case NameKind::Variable:
+            operand = {false, static_cast<uint8_t>(value), 0.0};
             return true;
-        }
+        case NameKind::Constant:
+            operand = knownValue(value);
+            return true;
+        case NameKind::Unknown:
+            break;
     }
     return false;
 }
@@ -377,7 +365,7 @@ ProgramInstruction& Parser::emit(ProgramOpcode opcode, uint8_t target, uint8_t l
                                  uint8_t right) {
     if (program_.instructionCount == kProgramInstructionCapacity) doesNotFit();
     ProgramInstruction& instruction = program_.instructions[program_.instructionCount++];
-    instruction = {opcode, target, left, right, 0, CallKernel::TableEntry, 0};
+    instruction = {opcode, target, left, right, 0, 0};
     return instruction;
 }
 

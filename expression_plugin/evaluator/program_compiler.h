@@ -1,7 +1,7 @@
 // The parser of the expression language: reads a text once and emits its program, in the manner
 // of a one-pass compiler that generates code as it parses. Everything that decides the course of
-// an evaluation except a zero divisor depends on the text alone (the module prepares the same
-// table before every step), so the parse follows that course now: it keeps a table of which
+// an evaluation except a zero divisor depends on the text alone (every step starts from the same
+// table, a to d and nothing else), so the parse follows that course now: it keeps a table of which
 // register each name stands for, emits a divisor check where a divisor is tested, and ends with
 // the error the text meets when that does not depend on values. Binary operators are parsed by
 // priority; registers are handed out lowest free first and taken back when their value has been

@@ -89,18 +89,18 @@ bool VariableTable::freeSlot(int32_t slot) {
     return true;
 }
 
-bool VariableTable::lookupName(const char* name, double& value) const {
+NameKind VariableTable::lookupName(const char* name, double& value) const {
     if (const VariableEntry* slot = find(name)) {
         value = slot->value;
-        return true;
+        return NameKind::Variable;
     }
     for (const ConstantEntry* constant = kConstantTable; constant->name[0] != '\0'; ++constant) {
         if (std::strcmp(constant->name, name) == 0) {
             value = constant->value;
-            return true;
+            return NameKind::Constant;
         }
     }
-    return false;
+    return NameKind::Unknown;
 }
 
 }  // namespace expression

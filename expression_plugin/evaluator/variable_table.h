@@ -1,5 +1,7 @@
-// The variable table: named double values that the expression module fills with its inputs and
-// that assignments in an expression extend. Fixed storage, linear scans, no allocation.
+// The variable table: named values that assignments in an expression extend, and the one
+// look-up of a name among them and the constants. The literal evaluator keeps each variable's
+// value here, the compiler the register that holds it. Fixed storage, linear scans, no
+// allocation.
 #pragma once
 
 #include <array>
@@ -11,6 +13,9 @@ namespace expression {
 inline constexpr int32_t kVariableNameSize = 16;
 inline constexpr int32_t kVariableNameLength = kVariableNameSize - 1;
 inline constexpr int32_t kVariableSlotCount = 50;
+
+// What a name in an expression stands for.
+enum class NameKind : uint8_t { Unknown = 0, Variable = 1, Constant = 2 };
 
 // One slot of the table. A name whose first byte is zero marks a free slot.
 struct VariableEntry {
@@ -34,9 +39,10 @@ class VariableTable {
     // Removes the variable named exactly `name`. False when there was none.
     bool clearVariable(const char* name);
 
-    // Variables first, then the constants: a variable hides a constant of the same name.
-    // True with `value` set when found; false (and `value` untouched) otherwise.
-    bool lookupName(const char* name, double& value) const;
+    // What `name` stands for, variables first, then the constants: a variable hides a constant
+    // of the same name. `value` gets the variable's or the constant's value; with Unknown it is
+    // left untouched.
+    NameKind lookupName(const char* name, double& value) const;
 
     // The slot of the variable named exactly `name`, or null.
     const VariableEntry* find(const char* name) const;

@@ -13,6 +13,7 @@
 #include "host_protocol/module_event.h"
 #include "host_protocol/pin_properties.h"
 #include "host_protocol/two_export_record.h"
+#include "module_common/sleep_countdown.h"
 
 namespace two_export_framework {
 
@@ -29,7 +30,12 @@ class ModuleBase {
     ModuleBase(const ModuleBase&) = delete;
     ModuleBase& operator=(const ModuleBase&) = delete;
 
-    // ---- Virtual operations, in slot order ---------------------------------------------------
+    // ---- Virtual operations ------------------------------------------------------------------
+    // One per dispatcher opcode and event type of the form, each a default a module may
+    // override. Dalt-F Quorval overrides pinChanged, open and getPinProperties; the others
+    // (resumeWith, onDataEvent and handleOpcode12 among them) stay because a module of this form
+    // answers everything a host may send through them, and the framework's tests reach them
+    // through their test module and the real exports.
 
     // Who calls: Pin::onStatusEvent, after the pin's status has been stored.
     virtual void pinChanged(Pin* pin);
@@ -71,6 +77,15 @@ class ModuleBase {
     // Installs fn as the process function the host calls; tells the host (opcode 22) only when
     // the code address really changes. Use processTrampoline<&Module::routine>.
     void setProcessFunction(ProcessFunction fn);
+    // For a module whose outputs have settled: installs processTrampoline<Routine> for one more
+    // block's worth of samples (the block size now in force), after which every call asks the
+    // host to let the instance sleep (host opcode 10). Lasts until another process function is
+    // set.
+    template <auto Routine>
+    void setProcessFunctionUntilSleep() {
+        sleepCountdown_.start(getBlockSize());
+        setProcessFunction(&processUntilSleep<Routine>);
+    }
     // Zeroes props, then answers getPinProperties(index, props).
     bool readPinProperties(int32_t index, host_protocol::PinProperties* props);
 
@@ -84,6 +99,16 @@ class ModuleBase {
     bool buildPinTable();
 
   private:
+    // The process function setProcessFunctionUntilSleep installs.
+    template <auto Routine>
+    static void PROTOCOL_CALL processUntilSleep(void* instance, int32_t start, int32_t count) {
+        processTrampoline<Routine>(instance, start, count);
+        auto* const module = static_cast<ModuleBase*>(instance);
+        if (module->sleepCountdown_.countDown(count)) {
+            module->callHost(host_protocol::HostOpcode::SleepRequest);
+        }
+    }
+
     host_protocol::HostCallback hostCallback_;
     host_protocol::two_export::ModuleRecord record_;
     float sampleRate_ = 44100.0f;
@@ -91,6 +116,7 @@ class ModuleBase {
     std::unique_ptr<Pin[]> pins_;
     int32_t pinCount_ = 0;
     host_protocol::two_export::ProcessFunctionSlot processFunction_;
+    module_common::SleepCountdown sleepCountdown_;
 };
 
 }  // namespace two_export_framework

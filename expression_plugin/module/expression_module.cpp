@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <string_view>
 
 #include "expression_plugin/framework/process_function.h"
+#include "expression_plugin/module/expression_identity.h"
 #include "expression_plugin/module/expression_pins.h"
 #include "module_common/pin_description.h"
 
 namespace expression_module {
 
-using host_protocol::HostOpcode;
 using host_protocol::ModuleProperties;
 using host_protocol::PinDataType;
 using host_protocol::PinDirection;
@@ -20,6 +21,17 @@ using two_export_framework::Pin;
 using two_export_framework::processTrampoline;
 
 namespace {
+
+constexpr int32_t kInputCount = expression::kProgramInputCount;
+// The input pins carry the names the Function text knows them by.
+constexpr bool pinsNamedAsInputs() {
+    if (std::size(kInputNames) != kInputCount) return false;
+    for (int32_t i = 0; i < kInputCount; ++i) {
+        if (std::string_view(kInputNames[i]) != expression::kProgramInputNames[i]) return false;
+    }
+    return true;
+}
+static_assert(pinsNamedAsInputs());
 
 constexpr float kVoltsPerUnit = 10.0f;
 // Single precision on purpose: stored patches were made with this exact factor.
@@ -43,16 +55,17 @@ constexpr module_common::PinDescription kPinDescriptions[] = {
     {"Function", PinDirection::Input, PinDataType::Text, "y = a + b + c + d", nullptr},
     {"Process", PinDirection::Input, PinDataType::Enumeration, "0",
      "Sample Rate=0,Sample Frames=1"},
-    {"a", PinDirection::Input, PinDataType::Stream, "0", nullptr},
-    {"b", PinDirection::Input, PinDataType::Stream, "0", nullptr},
-    {"c", PinDirection::Input, PinDataType::Stream, "0", nullptr},
-    {"d", PinDirection::Input, PinDataType::Stream, "0", nullptr},
+    {kInputNames[0], PinDirection::Input, PinDataType::Stream, "0", nullptr},
+    {kInputNames[1], PinDirection::Input, PinDataType::Stream, "0", nullptr},
+    {kInputNames[2], PinDirection::Input, PinDataType::Stream, "0", nullptr},
+    {kInputNames[3], PinDirection::Input, PinDataType::Stream, "0", nullptr},
     {"Y", PinDirection::Output, PinDataType::Stream, nullptr, nullptr},
 };
 static_assert(std::size(kPinDescriptions) == kExpressionPinCount);
 
 constexpr ExpressionPin kInputStreamPins[] = {ExpressionPin::A, ExpressionPin::B, ExpressionPin::C,
                                               ExpressionPin::D};
+static_assert(std::size(kInputStreamPins) == kInputCount);
 
 constexpr int32_t pinIndex(ExpressionPin pin) {
     return static_cast<int32_t>(pin);
@@ -73,14 +86,19 @@ InputStream inputStream(const float* buffer, int32_t start) {
     return buffer != nullptr ? InputStream{buffer + start, 1} : InputStream{&kSilence, 0};
 }
 
-InputVolts samplesAt(const InputStream& a, const InputStream& b, const InputStream& c,
-                     const InputStream& d, int32_t offset) {
-    return {a.at(offset), b.at(offset), c.at(offset), d.at(offset)};
+using InputStreams = std::array<InputStream, kInputCount>;
+
+InputStreams inputStreams(const float* const (&buffers)[kInputCount], int32_t start) {
+    InputStreams streams;
+    for (int32_t i = 0; i < kInputCount; ++i) streams[i] = inputStream(buffers[i], start);
+    return streams;
 }
 
-InputVolts toVolts(const InputVolts& samples) {
-    return {samples.a * kVoltsPerUnit, samples.b * kVoltsPerUnit, samples.c * kVoltsPerUnit,
-            samples.d * kVoltsPerUnit};
+// The inputs at `offset` of each stream, in volts.
+InputVolts voltsAt(const InputStreams& streams, int32_t offset) {
+    InputVolts volts;
+    for (int32_t i = 0; i < kInputCount; ++i) volts[i] = streams[i].at(offset) * kVoltsPerUnit;
+    return volts;
 }
 
 // The change test of one input, in volts on both sides: the evaluation sees only the volts, so
@@ -92,18 +110,14 @@ int32_t changedFrom(float kept, float volts) {
 }
 
 bool inputsChanged(const InputVolts& kept, const InputVolts& volts) {
-    return (changedFrom(kept.a, volts.a) | changedFrom(kept.b, volts.b) |
-            changedFrom(kept.c, volts.c) | changedFrom(kept.d, volts.d)) != 0;
+    int32_t changed = 0;
+    for (int32_t i = 0; i < kInputCount; ++i) changed |= changedFrom(kept[i], volts[i]);
+    return changed != 0;
 }
 
 // The product is formed in double precision, then narrowed to the stream's single precision.
 float outputValue(double volts) {
     return static_cast<float>(volts * static_cast<double>(kUnitsPerVolt));
-}
-
-float keptInput(const InputVolts& kept, int32_t input) {
-    const float values[4] = {kept.a, kept.b, kept.c, kept.d};
-    return values[input];
 }
 
 // The change test at `count` positions as if each of them were evaluated: true when every one
@@ -112,23 +126,22 @@ float keptInput(const InputVolts& kept, int32_t input) {
 // the held value. An input that streams a changing signal changes at every position by itself,
 // so `leadingInput` is tried alone first, which settles the usual case at a quarter of the
 // cost, in the kernels' vector code; when it does not, the next input leads in the next batch.
-bool changedThroughout(const expression::BatchKernels& kernels, const float* const (&samples)[4],
+bool changedThroughout(const expression::BatchKernels& kernels, const InputSamples& samples,
                        int32_t count, InputVolts& kept, int32_t& leadingInput) {
-    const auto voltsAt = [&samples](int32_t k) {
-        return toVolts({samples[0][k], samples[1][k], samples[2][k], samples[3][k]});
-    };
-    bool changed = kernels.changesAtEveryStep(samples[leadingInput], count,
-                                              keptInput(kept, leadingInput), kVoltsPerUnit);
+    InputStreams streams;
+    for (int32_t i = 0; i < kInputCount; ++i) streams[i] = {samples[i], 1};
+    bool changed =
+        kernels.changesAtEveryStep(samples[leadingInput], count, kept[leadingInput], kVoltsPerUnit);
     if (!changed) {
-        leadingInput = (leadingInput + 1) % 4;
-        int32_t unchanged = inputsChanged(kept, voltsAt(0)) ? 0 : 1;
+        leadingInput = (leadingInput + 1) % kInputCount;
+        int32_t unchanged = inputsChanged(kept, voltsAt(streams, 0)) ? 0 : 1;
         for (int32_t k = 1; k < count; ++k) {
-            unchanged += inputsChanged(voltsAt(k - 1), voltsAt(k)) ? 0 : 1;
+            unchanged += inputsChanged(voltsAt(streams, k - 1), voltsAt(streams, k)) ? 0 : 1;
         }
         changed = unchanged == 0;
     }
     if (!changed) return false;
-    kept = voltsAt(count - 1);
+    kept = voltsAt(streams, count - 1);
     return true;
 }
 
@@ -138,20 +151,21 @@ ExpressionModule::ExpressionModule(host_protocol::HostCallback hostCallback, voi
     : ModuleBase(hostCallback, hostData) {}
 
 bool ExpressionModule::getProperties(ModuleProperties* props) {
-    props->name = "Dalt-F Quorval";
-    props->id = "Dalt-F Quovral";
+    props->name = kModuleName;
+    props->id = kModuleId;
     props->about = kAboutText;
     return true;
 }
 
 bool ExpressionModule::getPinProperties(int32_t index, PinProperties* props) {
-    void* const variables[] = {&functionText_, &processMode_, &inA_, &inB_, &inC_, &inD_, &outY_};
+    void* const variables[] = {&functionText_, &processMode_, &inputs_[0], &inputs_[1],
+                               &inputs_[2],    &inputs_[3],   &outY_};
     static_assert(std::size(variables) == kExpressionPinCount);
     return module_common::fillPinProperties(kPinDescriptions, variables, index, props);
 }
 
 void ExpressionModule::open() {
-    keepInputs({kForgottenInput, kForgottenInput, kForgottenInput, kForgottenInput});
+    lastInputs_.fill(kForgottenInput);
     ModuleBase::open();
     setProcessFunction(processTrampoline<&ExpressionModule::processSamples>);
 }
@@ -169,8 +183,7 @@ void ExpressionModule::pinChanged(Pin*) {
     }
 
     if (!streaming) {
-        sleepCountdown_.start(getBlockSize());
-        setProcessFunction(processTrampoline<&ExpressionModule::processUntilSleep>);
+        setProcessFunctionUntilSleep<&ExpressionModule::processSamples>();
         return;
     }
     switch (static_cast<ProcessMode>(processMode_)) {
@@ -188,28 +201,28 @@ void ExpressionModule::pinChanged(Pin*) {
 
 void ExpressionModule::processSamples(int32_t start, int32_t count) noexcept {
     if (count <= 0) return;
-    const InputStream a = inputStream(inA_, start);
-    const InputStream b = inputStream(inB_, start);
-    const InputStream c = inputStream(inC_, start);
-    const InputStream d = inputStream(inD_, start);
+    const InputStreams streams = inputStreams(inputs_, start);
     // Without an output buffer the module still evaluates, so its state stays the same.
     float discarded = 0.0f;
     float* const y = outY_ != nullptr ? outY_ + start : &discarded;
     const int32_t yStep = outY_ != nullptr ? 1 : 0;
 
-    InputVolts kept = lastInputs();
+    InputVolts kept = lastInputs_;
     float output = outputValue(result_);
     // A new text is taken up at the first position, whatever the inputs do.
     bool due = prepareEvaluation();
     // A run of positions that all count as changed is evaluated as one batch; any other run
     // goes position by position.
-    const bool batches = compiledReady_ && inA_ != nullptr && inB_ != nullptr && inC_ != nullptr &&
-                         inD_ != nullptr && outY_ != nullptr;
+    const bool batches =
+        compiledReady_ && outY_ != nullptr &&
+        std::find(std::begin(inputs_), std::end(inputs_), nullptr) == std::end(inputs_);
     for (int32_t i = 0; i < count;) {
         const int32_t run = std::min(count - i, compiled_.batchSize());
         if (batches && !due) {
             const int32_t at = start + i;
-            const float* const samples[4] = {inA_ + at, inB_ + at, inC_ + at, inD_ + at};
+            const float* samples[kInputCount];
+            for (int32_t input = 0; input < kInputCount; ++input)
+                samples[input] = inputs_[input] + at;
             if (changedThroughout(compiled_.kernels(), samples, run, kept, leadingInput_)) {
                 evaluateSamples(samples, run, outY_ + at);
                 output = outputValue(result_);
@@ -218,7 +231,7 @@ void ExpressionModule::processSamples(int32_t start, int32_t count) noexcept {
             }
         }
         for (const int32_t end = i + run; i < end; ++i) {
-            const InputVolts volts = toVolts(samplesAt(a, b, c, d, i));
+            const InputVolts volts = voltsAt(streams, i);
             if (due || inputsChanged(kept, volts)) {
                 due = false;
                 kept = volts;
@@ -227,26 +240,19 @@ void ExpressionModule::processSamples(int32_t start, int32_t count) noexcept {
             y[i * yStep] = output;
         }
     }
-    keepInputs(kept);
+    lastInputs_ = kept;
 }
 
 void ExpressionModule::processFrame(int32_t start, int32_t count) noexcept {
     if (count <= 0) return;
     const bool newText = prepareEvaluation();
-    const InputVolts volts =
-        toVolts(samplesAt(inputStream(inA_, start), inputStream(inB_, start),
-                          inputStream(inC_, start), inputStream(inD_, start), 0));
-    if (newText || inputsChanged(lastInputs(), volts)) {
-        keepInputs(volts);
+    const InputVolts volts = voltsAt(inputStreams(inputs_, start), 0);
+    if (newText || inputsChanged(lastInputs_, volts)) {
+        lastInputs_ = volts;
         evaluate(volts);
     }
     // Every position of the call: positions left alone would replay an earlier block's samples.
     if (outY_ != nullptr) std::fill_n(outY_ + start, count, outputValue(result_));
-}
-
-void ExpressionModule::processUntilSleep(int32_t start, int32_t count) noexcept {
-    processSamples(start, count);
-    if (sleepCountdown_.countDown(count)) callHost(HostOpcode::SleepRequest);
 }
 
 // The text cannot change during a process call, so it is compared (and compiled when new) once
@@ -259,13 +265,14 @@ bool ExpressionModule::prepareEvaluation() {
 // An erroneous text is not reported: `result` keeps the running value the step ended with.
 double ExpressionModule::evaluate(const InputVolts& volts) {
     if (compiledReady_) {
-        const expression::StepInputs inputs = {volts.a, volts.b, volts.c, volts.d};
+        expression::StepInputs inputs;
+        std::copy(volts.begin(), volts.end(), std::begin(inputs));
         compiled_.evaluate(inputs, result_);
     }
     return result_;
 }
 
-void ExpressionModule::evaluateSamples(const float* const (&samples)[4], int32_t count, float* y) {
+void ExpressionModule::evaluateSamples(const InputSamples& samples, int32_t count, float* y) {
     // The outputs are written in the same run, as outputValue gives them.
     if (const double* results = compiled_.evaluateSamples(samples, kVoltsPerUnit, count, y,
                                                           static_cast<double>(kUnitsPerVolt))) {
@@ -277,13 +284,6 @@ void ExpressionModule::evaluateSamples(const float* const (&samples)[4], int32_t
         compiled_.evaluateColumn(k, result_);
         y[k] = outputValue(result_);
     }
-}
-
-void ExpressionModule::keepInputs(const InputVolts& volts) {
-    lastA_ = volts.a;
-    lastB_ = volts.b;
-    lastC_ = volts.c;
-    lastD_ = volts.d;
 }
 
 }  // namespace expression_module

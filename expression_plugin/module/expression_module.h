@@ -4,6 +4,7 @@
 // block's worth of samples after each pin change and then asks the host to let it sleep.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "expression_plugin/evaluator/compiled_expression.h"
@@ -11,18 +12,14 @@
 #include "host_protocol/host_callback.h"
 #include "host_protocol/module_properties.h"
 #include "host_protocol/pin_properties.h"
-#include "module_common/sleep_countdown.h"
 
 namespace expression_module {
 
-// The four inputs in volts (sample × 10), as the evaluation step uses them and the change test
+// The inputs a to d in volts (sample × 10), as the evaluation step uses them and the change test
 // keeps them.
-struct InputVolts {
-    float a;
-    float b;
-    float c;
-    float d;
-};
+using InputVolts = std::array<float, expression::kProgramInputCount>;
+// Where the samples of a to d start for a run of positions.
+using InputSamples = const float* const[expression::kProgramInputCount];
 
 class ExpressionModule : public two_export_framework::ModuleBase {
   public:
@@ -38,8 +35,8 @@ class ExpressionModule : public two_export_framework::ModuleBase {
     // Y Streaming while any of a to d streams, otherwise OneShot, and installs the process
     // function for that case. The changed pin itself is not looked at.
     void pinChanged(two_export_framework::Pin* pin) override;
-    // Who calls: dispatcher opcode 0. Forgets the inputs of the last evaluation, empties the
-    // variable table, builds the pin table and installs processSamples. Reports no status.
+    // Who calls: dispatcher opcode 0. Forgets the inputs of the last evaluation, builds the pin
+    // table and installs processSamples. Reports no status.
     void open() override;
     // Indices 0 to 6 (ExpressionPin); false for any other, negative ones included.
     bool getPinProperties(int32_t index, host_protocol::PinProperties* props) override;
@@ -51,9 +48,6 @@ class ExpressionModule : public two_export_framework::ModuleBase {
     // Change test and evaluation step at position start only; Y gets that value at every
     // position of the call.
     void processFrame(int32_t start, int32_t count) noexcept;
-    // processSamples, then counts the samples down to the sleep request, which it repeats at
-    // every call once the countdown has run out.
-    void processUntilSleep(int32_t start, int32_t count) noexcept;
 
   private:
     // The evaluation step proper: the compiled Function text runs with a to d into `result`,
@@ -65,27 +59,17 @@ class ExpressionModule : public two_export_framework::ModuleBase {
     bool prepareEvaluation();
     // The evaluation steps of `count` positions whose samples of a to d start at `samples`,
     // made at once with the compiled text; y[k] gets the output value of step k.
-    void evaluateSamples(const float* const (&samples)[4], int32_t count, float* y);
-
-    InputVolts lastInputs() const { return {lastA_, lastB_, lastC_, lastD_}; }
-    void keepInputs(const InputVolts& volts);
+    void evaluateSamples(const InputSamples& samples, int32_t count, float* y);
 
     // Pin variables, written by the host.
     int16_t processMode_ = 0;
-    const float* inA_ = nullptr;
-    const float* inB_ = nullptr;
-    const float* inC_ = nullptr;
-    const float* inD_ = nullptr;
+    const float* inputs_[expression::kProgramInputCount] = {};  // a to d
     float* outY_ = nullptr;
 
-    module_common::SleepCountdown sleepCountdown_;  // while processUntilSleep runs
     const char* functionText_ = nullptr;  // the Function pin's variable: the host's current text
     double result_ = 0.0;                 // value of the latest evaluation, in volts
     // Inputs in volts that the latest evaluation used; open sets them to not-a-number.
-    float lastA_ = 0.0f;
-    float lastB_ = 0.0f;
-    float lastC_ = 0.0f;
-    float lastD_ = 0.0f;
+    InputVolts lastInputs_{};
 
     // This instance's own compiled Function text and registers: instances never see each
     // other's values.

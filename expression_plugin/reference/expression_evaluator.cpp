@@ -175,7 +175,7 @@ void ExpressionEvaluator::evalPrimary(double& location) {
             return;
         }
         double value = 0.0;
-        if (!variables_.lookupName(scanner_.tokenText(), value)) {
+        if (variables_.lookupName(scanner_.tokenText(), value) == NameKind::Unknown) {
             raiseError(EvalErrorCode::UnknownVariable);
         }
         location = value;

@@ -26,7 +26,7 @@ class Evaluator : public ::testing::Test {
     }
 
     bool has(const char* name, double& value) const {
-        return evaluator_.variables().lookupName(name, value);
+        return evaluator_.variables().lookupName(name, value) != NameKind::Unknown;
     }
 
     ExpressionEvaluator evaluator_;
@@ -332,8 +332,8 @@ TEST(EvaluatorInstances, EachEvaluatorHasItsOwnVariablesAndErrorRecord) {
     EXPECT_EQ(result, 10);
 
     double value = 0;
-    EXPECT_FALSE(first.variables().lookupName("x", value));
-    ASSERT_TRUE(second.variables().lookupName("x", value));
+    EXPECT_EQ(first.variables().lookupName("x", value), NameKind::Unknown);
+    ASSERT_EQ(second.variables().lookupName("x", value), NameKind::Variable);
     EXPECT_EQ(value, 10);
     EXPECT_EQ(first.errorRecord().code, EvalErrorCode::UnknownVariable);
     EXPECT_EQ(second.errorRecord().code, EvalErrorCode::None);

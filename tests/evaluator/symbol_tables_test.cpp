@@ -65,7 +65,7 @@ TEST(VariableTable, FullTableStillReplacesAnExistingName) {
     VariableTable table = fullTable();
     EXPECT_TRUE(table.setVariable("v37", -5));
     double value = 0;
-    ASSERT_TRUE(table.lookupName("v37", value));
+    ASSERT_EQ(table.lookupName("v37", value), NameKind::Variable);
     EXPECT_EQ(value, -5);
     EXPECT_EQ(usedSlotCount(table), kVariableSlotCount);
 }
@@ -76,31 +76,31 @@ TEST(VariableTable, LongNamesAreStoredAsTheirFifteenCharacterPrefix) {
     EXPECT_STREQ(table.slots()[0].name, "abcdefghijklmno");
 
     double value = 0;
-    EXPECT_FALSE(table.lookupName("abcdefghijklmnopqrst", value));
-    ASSERT_TRUE(table.lookupName("abcdefghijklmno", value));
+    EXPECT_EQ(table.lookupName("abcdefghijklmnopqrst", value), NameKind::Unknown);
+    ASSERT_EQ(table.lookupName("abcdefghijklmno", value), NameKind::Variable);
     EXPECT_EQ(value, 1);
 
     // Storing the long name again replaces the stored prefix instead of adding a stale twin.
     ASSERT_TRUE(table.setVariable("abcdefghijklmnopqrst", 2));
     EXPECT_EQ(usedSlotCount(table), 1);
-    ASSERT_TRUE(table.lookupName("abcdefghijklmno", value));
+    ASSERT_EQ(table.lookupName("abcdefghijklmno", value), NameKind::Variable);
     EXPECT_EQ(value, 2);
 }
 
 TEST(VariableTable, VariablesHideConstantsWhileTheyExist) {
     VariableTable table;
     double value = 0;
-    ASSERT_TRUE(table.lookupName("pi", value));
+    ASSERT_EQ(table.lookupName("pi", value), NameKind::Constant);
     EXPECT_EQ(value, kPi);
-    ASSERT_TRUE(table.lookupName("e", value));
+    ASSERT_EQ(table.lookupName("e", value), NameKind::Constant);
     EXPECT_EQ(value, kE);
 
     ASSERT_TRUE(table.setVariable("pi", 3));
-    ASSERT_TRUE(table.lookupName("pi", value));
+    ASSERT_EQ(table.lookupName("pi", value), NameKind::Variable);
     EXPECT_EQ(value, 3);
 
     ASSERT_TRUE(table.clearVariable("pi"));
-    ASSERT_TRUE(table.lookupName("pi", value));
+    ASSERT_EQ(table.lookupName("pi", value), NameKind::Constant);
     EXPECT_EQ(value, kPi);
 }
 
@@ -114,9 +114,10 @@ TEST(VariableTable, MissingNamesAreReportedAndChangeNothing) {
     EXPECT_TRUE(sameBytes(table, before));
 
     double value = 42;
-    EXPECT_FALSE(table.lookupName("y", value));
-    EXPECT_FALSE(table.lookupName("", value));
-    EXPECT_FALSE(table.lookupName("p", value));  // a prefix of a constant is not the constant
+    EXPECT_EQ(table.lookupName("y", value), NameKind::Unknown);
+    EXPECT_EQ(table.lookupName("", value), NameKind::Unknown);
+    EXPECT_EQ(table.lookupName("p", value),
+              NameKind::Unknown);  // a prefix of a constant is not the constant
     EXPECT_EQ(value, 42);
 }
 
@@ -128,7 +129,7 @@ TEST(VariableTable, ClearAllFreesEverySlotAndZeroesTheValues) {
         EXPECT_EQ(slot.value, 0);
     }
     double value = 0;
-    EXPECT_FALSE(table.lookupName("v0", value));
+    EXPECT_EQ(table.lookupName("v0", value), NameKind::Unknown);
     EXPECT_TRUE(table.setVariable("a", 1));
     EXPECT_STREQ(table.slots()[0].name, "a");
 }

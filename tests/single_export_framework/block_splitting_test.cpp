@@ -187,7 +187,7 @@ TEST_P(BlockSplitting, EventsBeyondTheInstancesNodeStorageAreKept) {
     EXPECT_FALSE(probe.queueEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCopies, BlockSplitting, testing::Values(kStandard, kClock),
+INSTANTIATE_TEST_SUITE_P(BothRules, BlockSplitting, testing::Values(kRepeatFlagged, kRepeatLast),
                          test_support::CaseName());
 
 }  // namespace

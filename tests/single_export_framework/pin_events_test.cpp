@@ -185,7 +185,7 @@ TEST_P(PinEvents, HostDeferredCallIsDroppedOtherTypesIgnored) {
     EXPECT_TRUE(probe.queueEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCopies, PinEvents, testing::Values(kStandard, kClock),
+INSTANTIATE_TEST_SUITE_P(BothRules, PinEvents, testing::Values(kRepeatFlagged, kRepeatLast),
                          test_support::CaseName());
 
 }  // namespace

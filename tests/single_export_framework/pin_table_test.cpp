@@ -1,5 +1,5 @@
 // The pin table built at open: one Pin per described pin, and what fills the places the host
-// keeps beyond them with each pin-table hook.
+// keeps beyond them by each PinRepeat rule.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -52,8 +52,8 @@ std::vector<PinDescription> fiveWithLastRepeated() {
     return pins;
 }
 
-TEST(StandardPinTable, RepeatedPinsTakeTheHostsValues) {
-    Probe probe(kStandard, fiveWithLastRepeated());
+TEST(RepeatFlaggedPinTable, RepeatedPinsTakeTheHostsValues) {
+    Probe probe(kRepeatFlagged, fiveWithLastRepeated());
     probe.host().setPinCount(7);
     probe.host().open();
     const auto buffer5 = reinterpret_cast<intptr_t>(probe.host().buffer(5).data());
@@ -70,8 +70,8 @@ TEST(StandardPinTable, RepeatedPinsTakeTheHostsValues) {
 }
 
 // A repeated pin reads its samples from the buffer the host answered for it.
-TEST(StandardPinTable, RepeatedStreamPinReadsItsOwnBuffer) {
-    Probe probe(kStandard, fiveWithLastRepeated());
+TEST(RepeatFlaggedPinTable, RepeatedStreamPinReadsItsOwnBuffer) {
+    Probe probe(kRepeatFlagged, fiveWithLastRepeated());
     probe.host().setPinCount(7);
     probe.host().open();
     probe.host().buffer(6)[3] = 0.125f;
@@ -83,8 +83,8 @@ TEST(StandardPinTable, RepeatedStreamPinReadsItsOwnBuffer) {
     EXPECT_EQ(changes[0].c, std::bit_cast<int32_t>(0.125f));
 }
 
-TEST(StandardPinTable, HostAnswerZeroLeavesNoVariable) {
-    Probe probe(kStandard, fiveWithLastRepeated());
+TEST(RepeatFlaggedPinTable, HostAnswerZeroLeavesNoVariable) {
+    Probe probe(kRepeatFlagged, fiveWithLastRepeated());
     probe.host().setPinCount(7);
     probe.host().setPinValue(6, 0);
     probe.host().open();
@@ -92,8 +92,8 @@ TEST(StandardPinTable, HostAnswerZeroLeavesNoVariable) {
 }
 
 // Without the flag the extra places stay inert: a status event for one changes nothing.
-TEST(StandardPinTable, WithoutRepeatFlagExtraPlacesAreInert) {
-    Probe probe(kStandard, integerPins(5));
+TEST(RepeatFlaggedPinTable, WithoutRepeatFlagExtraPlacesAreInert) {
+    Probe probe(kRepeatFlagged, integerPins(5));
     probe.host().setPinCount(7);
     probe.host().open();
     const std::vector<Binding> table = bindings(probe);
@@ -107,17 +107,18 @@ TEST(StandardPinTable, WithoutRepeatFlagExtraPlacesAreInert) {
 }
 
 // The standard copy clears the record before each description it binds.
-TEST(StandardPinTable, DescriptionsAreReadIntoAClearedRecord) {
-    Probe probe(kStandard, {pinOf(PinDataType::Integer), pinOf(PinDataType::Integer, 0, false)});
+TEST(RepeatFlaggedPinTable, DescriptionsAreReadIntoAClearedRecord) {
+    Probe probe(kRepeatFlagged,
+                {pinOf(PinDataType::Integer), pinOf(PinDataType::Integer, 0, false)});
     probe.host().open();
     EXPECT_EQ(bindings(probe),
               (std::vector<Binding>{{0, kInteger, 0, 0}, {1, kInteger, kNoVariable, 0}}));
 }
 
-TEST(ClockPinTable, ExtraPlacesShareTheLastVariableWithoutAskingTheHost) {
+TEST(RepeatLastPinTable, ExtraPlacesShareTheLastVariableWithoutAskingTheHost) {
     std::vector<PinDescription> pins = integerPins(5);
     pins.push_back(pinOf(PinDataType::Enumeration));
-    Probe probe(kClock, pins);
+    Probe probe(kRepeatLast, pins);
     probe.host().setPinCount(8);
     probe.host().open();
     const std::vector<Binding> table = bindings(probe);
@@ -137,8 +138,8 @@ TEST(ClockPinTable, ExtraPlacesShareTheLastVariableWithoutAskingTheHost) {
 }
 
 // The flag that the standard copy reads means nothing to the clock copy.
-TEST(ClockPinTable, RepeatFlagMakesNoDifference) {
-    Probe probe(kClock, fiveWithLastRepeated());
+TEST(RepeatLastPinTable, RepeatFlagMakesNoDifference) {
+    Probe probe(kRepeatLast, fiveWithLastRepeated());
     probe.host().setPinCount(7);
     probe.host().open();
     const std::vector<Binding> table = bindings(probe);
@@ -149,9 +150,9 @@ TEST(ClockPinTable, RepeatFlagMakesNoDifference) {
 
 // The clock copy hands the record over uncleared, so a description that names no variable
 // keeps the one left by the call before it (for the first pin, the counting pass's last).
-TEST(ClockPinTable, DescriptionsAreReadIntoTheSameRecord) {
-    Probe probe(kClock, {pinOf(PinDataType::Integer, 0, false), pinOf(PinDataType::Integer),
-                         pinOf(PinDataType::Integer, 0, false)});
+TEST(RepeatLastPinTable, DescriptionsAreReadIntoTheSameRecord) {
+    Probe probe(kRepeatLast, {pinOf(PinDataType::Integer, 0, false), pinOf(PinDataType::Integer),
+                              pinOf(PinDataType::Integer, 0, false)});
     probe.host().open();
     EXPECT_EQ(bindings(probe), (std::vector<Binding>{
                                    {0, kInteger, 1, 0}, {1, kInteger, 1, 0}, {2, kInteger, 1, 0}}));
@@ -210,7 +211,7 @@ TEST_P(PinTable, NoDescriptionsLeaveEveryPlaceInert) {
     EXPECT_EQ(probe.host().calls().count(HostOpcode::PinValue), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCopies, PinTable, testing::Values(kStandard, kClock),
+INSTANTIATE_TEST_SUITE_P(BothRules, PinTable, testing::Values(kRepeatFlagged, kRepeatLast),
                          test_support::CaseName());
 
 }  // namespace

@@ -16,14 +16,14 @@
 
 namespace probe {
 
-// The two probe libraries: the framework with Kesh-Rnd's pin-table hook, and with Kesh Clock's.
+// The two probe libraries: the framework with each PinRepeat rule.
 struct ProbeLibrary {
     const char* name;
     const char* path;
 };
 
-inline const ProbeLibrary kStandard{"Standard", SINGLE_EXPORT_PROBE_PATH};
-inline const ProbeLibrary kClock{"Clock", SINGLE_EXPORT_PROBE_CLOCK_PATH};
+inline const ProbeLibrary kRepeatFlagged{"RepeatFlagged", SINGLE_EXPORT_PROBE_REPEAT_FLAGGED_PATH};
+inline const ProbeLibrary kRepeatLast{"RepeatLast", SINGLE_EXPORT_PROBE_REPEAT_LAST_PATH};
 
 inline PinDescription pinOf(host_protocol::PinDataType type, int32_t flags = 0,
                             bool withVariable = true) {

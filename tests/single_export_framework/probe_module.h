@@ -1,4 +1,4 @@
-// A test-only module over the framework, built once with each pin-table hook: it describes the
+// A test-only module over the framework, built once with each PinRepeat rule: it describes the
 // pins its configuration asks for and logs every call the framework makes into it.
 #pragma once
 
@@ -12,12 +12,14 @@
 
 namespace probe {
 
-using trigger_framework::ModuleBase;
-using trigger_framework::Pin;
+using single_export_framework::ModuleBase;
+using single_export_framework::Pin;
+using single_export_framework::PinRepeat;
 
+template <PinRepeat Rule>
 class ProbeModule : public ModuleBase {
   public:
-    explicit ProbeModule(host_protocol::HostCallback callback) : ModuleBase(callback) {
+    explicit ProbeModule(host_protocol::HostCallback callback) : ModuleBase(callback, Rule) {
         setProcessFunction(&ProbeModule::processFirst);
     }
 

@@ -92,7 +92,7 @@ TEST_P(Record, EachMainCallMakesItsOwnInstance) {
     EXPECT_EQ(second->dispatcher(second, 1, 0, 0, nullptr, 0.0f), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCopies, Record, testing::Values(kStandard, kClock),
+INSTANTIATE_TEST_SUITE_P(BothRules, Record, testing::Values(kRepeatFlagged, kRepeatLast),
                          test_support::CaseName());
 
 }  // namespace

@@ -1,4 +1,4 @@
 // The library's one export, main.
 #include "trigger_plugins/clock/clock_module.h"
 
-TRIGGER_MODULE_MAIN(kesh_clock::ClockModule)
+SINGLE_EXPORT_MODULE(kesh_clock::ClockModule)

@@ -3,7 +3,7 @@
 #include <functional>
 #include <new>
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 EventNodePool::EventNodePool() {
     for (Node& node : storage_) {
@@ -42,4 +42,4 @@ bool EventNodePool::isStored(const Node* node) const {
     return !before(node, storage_) && before(node, storage_ + kStoredNodes);
 }
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

@@ -7,7 +7,7 @@
 
 #include "host_protocol/module_event.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 class EventNodePool {
   public:
@@ -34,4 +34,4 @@ class EventNodePool {
     Node* freeNodes_ = nullptr;  // stored nodes not in use, linked through `next`
 };
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

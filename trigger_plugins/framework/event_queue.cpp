@@ -1,6 +1,6 @@
 #include "trigger_plugins/framework/event_queue.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 EventQueue::Node* EventQueue::popFront() {
     Node* node = head_;
@@ -28,4 +28,4 @@ void EventQueue::moveOverdue(uint32_t now) {
     }
 }
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

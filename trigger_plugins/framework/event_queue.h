@@ -5,7 +5,7 @@
 
 #include "host_protocol/module_event.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 // Signed distance from `now` to `time` on the wrapping 32-bit sample clock: negative for a time
 // already passed. Comparing distances instead of raw positions keeps the order right when a
@@ -41,4 +41,4 @@ class EventQueue {
     Node* head_ = nullptr;
 };
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

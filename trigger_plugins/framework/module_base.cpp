@@ -1,18 +1,16 @@
 #include "trigger_plugins/framework/module_base.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 
 #include "host_protocol/dispatcher_opcodes.h"
 #include "module_common/host_calls.h"
-#include "trigger_plugins/framework/pin_table_hooks.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
-ModuleBase::ModuleBase(host_protocol::HostCallback callback) : hostCallback_(callback) {
+ModuleBase::ModuleBase(host_protocol::HostCallback callback, PinRepeat pinRepeat)
+    : hostCallback_(callback), pinRepeat_(pinRepeat) {
     record_.magic = host_protocol::single_export::kMagic;
     record_.dispatcher = &ModuleBase::dispatcherEntry;
     record_.instance = this;
@@ -149,54 +147,18 @@ void ModuleBase::onDataEvent(int32_t, int32_t, int16_t) {}
 
 void ModuleBase::processNothing(int32_t, int32_t) {}
 
-// ---- Host calls, pins ----
+void ModuleBase::processUntilSleep(int32_t start, int32_t count) {
+    (this->*routineUntilSleep_)(start, count);
+    if (sleepCountdown_.countDown(count) && !eventsPending()) {
+        callHost(host_protocol::HostOpcode::SleepRequest);
+    }
+}
+
+// ---- Host calls ----
 
 intptr_t ModuleBase::callHost(host_protocol::HostOpcode opcode, int32_t index, int32_t value,
                               int32_t data, float opt) {
     return module_common::callHost(hostCallback_, &record_, opcode, index, value, data, opt);
-}
-
-bool ModuleBase::readPinProperties(int32_t index, PinProperties* props) {
-    std::memset(props, 0, sizeof *props);
-    return getPinProperties(index, props);
-}
-
-// ---- Pin table ----
-
-void ModuleBase::buildPinTable() {
-    sampleClock_ = static_cast<uint32_t>(callHost(host_protocol::HostOpcode::SampleClock));
-
-    // The counting pass reuses one record without clearing it between calls.
-    PinProperties props{};
-    int32_t described = 0;
-    while (described < std::numeric_limits<int32_t>::max() && getPinProperties(described, &props)) {
-        ++described;
-    }
-
-    const int32_t hostPins =
-        module_common::pinCountFromHost(callHost(host_protocol::HostOpcode::PinCount));
-    const int32_t size = std::max(described, hostPins);
-
-    // A table that cannot be allocated leaves the previous one in place.
-    Pin* table = nullptr;
-    if (size > 0) {
-        table = new (std::nothrow) Pin[static_cast<size_t>(size)];
-        if (table == nullptr) {
-            return;
-        }
-    }
-    delete[] pins_;
-    pins_ = table;
-    pinCount_ = size;
-
-    for (int32_t i = 0; i < described && describePin(*this, i, &props); ++i) {
-        pins_[i].init(this, i, props.dataType, props.variable);
-    }
-    if (described == 0) {
-        return;
-    }
-    describePin(*this, described - 1, &props);
-    bindRepeatedPins(*this, described, hostPins, props);
 }
 
 // ---- Event queue ----
@@ -275,4 +237,4 @@ void ModuleBase::processBlock(int32_t start, int32_t count) {
     sampleClock_ = end;
 }
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

@@ -1,7 +1,7 @@
 // The single-export module framework: owns the record handed to the host, answers the
 // dispatcher, keeps the pins, the sample clock and the time-ordered event queue, and runs each
 // host block in sub-blocks split at the events' times. A module derives from ModuleBase and
-// overrides what it needs; its library links one of the two pin-table hooks (pin_table_hooks.h).
+// overrides what it needs, and names the rule its pin table repeats pins by (PinRepeat).
 #pragma once
 
 #include <cstdint>
@@ -12,11 +12,13 @@
 #include "host_protocol/module_properties.h"
 #include "host_protocol/pin_properties.h"
 #include "host_protocol/single_export_record.h"
+#include "module_common/sleep_countdown.h"
 #include "trigger_plugins/framework/event_node_pool.h"
 #include "trigger_plugins/framework/event_queue.h"
 #include "trigger_plugins/framework/pin.h"
+#include "trigger_plugins/framework/pin_repeat.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 class ModuleBase {
   public:
@@ -30,14 +32,19 @@ class ModuleBase {
     using ProcessFunction = void (ModuleBase::*)(int32_t start, int32_t count);
 
     // Sets every field to its initial value; sends nothing to the host. A null callback answers
-    // 0 to every host call.
-    explicit ModuleBase(host_protocol::HostCallback callback);
+    // 0 to every host call. `pinRepeat` fills the pin table's places beyond the described pins.
+    ModuleBase(host_protocol::HostCallback callback, PinRepeat pinRepeat);
 
     // The host holds the address of `record`.
     ModuleBase(const ModuleBase&) = delete;
     ModuleBase& operator=(const ModuleBase&) = delete;
 
-    // ---- Virtual operations, in the order of their slots ----
+    // ---- Virtual operations ----
+    // One per dispatcher opcode and event type of the form, each a default a module may
+    // override. Kesh-Rnd and Kesh Clock override the module properties, the pin descriptions,
+    // open and pinChanged; the others (answerQuery4, answerQuery5 and onDataEvent among them)
+    // stay because a module of this form answers everything a host may send through them, and
+    // the framework's tests reach them through their probe module and the real export.
 
     // Called by Pin::onStatusEvent after the pin's value was applied; sampleClock() is then the
     // position of the change.
@@ -95,9 +102,17 @@ class ModuleBase {
     void setProcessFunction(void (Module::*routine)(int32_t, int32_t)) {
         processFunction_ = static_cast<ProcessFunction>(routine);
     }
-
-    // Clears all of props, then asks getPinProperties.
-    bool readPinProperties(int32_t index, PinProperties* props);
+    // For a module whose outputs have settled: installs `routine` for one more block's worth of
+    // samples (the block size now in force), after which every call asks the host to let the
+    // instance sleep (host opcode 10), unless events are queued, which are still to be handled.
+    // Takes effect from the next sub-block, and lasts until another process function is set.
+    template <class Module>
+    requires std::is_base_of_v<ModuleBase, Module>
+    void setProcessFunctionUntilSleep(void (Module::*routine)(int32_t, int32_t)) {
+        sleepCountdown_.start(getBlockSize());
+        routineUntilSleep_ = static_cast<ProcessFunction>(routine);
+        processFunction_ = &ModuleBase::processUntilSleep;
+    }
 
     bool eventsPending() const { return !eventQueue_.empty(); }
 
@@ -120,13 +135,24 @@ class ModuleBase {
     static void PROTOCOL_CALL processEntry(ModuleRecord* record, int32_t start, int32_t count);
 
     void processNothing(int32_t start, int32_t count);
+    // The process function setProcessFunctionUntilSleep installs.
+    void processUntilSleep(int32_t start, int32_t count);
+    // The pin table (pin_table.cpp).
     void buildPinTable();
+    // Clears all of props, then asks getPinProperties.
+    bool readPinProperties(int32_t index, PinProperties* props);
+    // Pin `index`'s description as the PinRepeat rule reads it while the table is built.
+    bool describePin(int32_t index, PinProperties* props);
+    // Binds the places from `described` on by the PinRepeat rule; `last` is the last
+    // description, `hostPins` the number of pins the host keeps.
+    void bindRepeatedPins(int32_t described, int32_t hostPins, const PinProperties& last);
     struct NodeRelease {
         EventNodePool* pool;
         void operator()(ModuleEvent* node) const { pool->give(node); }
     };
 
     host_protocol::HostCallback hostCallback_;
+    PinRepeat pinRepeat_;
     ModuleRecord record_{};
     float sampleRate_ = 44100.0f;
     int32_t blockSize_ = 1024;
@@ -134,8 +160,10 @@ class ModuleBase {
     int32_t pinCount_ = 0;
     uint32_t sampleClock_ = 0;
     ProcessFunction processFunction_ = &ModuleBase::processNothing;
+    ProcessFunction routineUntilSleep_ = &ModuleBase::processNothing;
+    module_common::SleepCountdown sleepCountdown_;
     EventQueue eventQueue_;
     EventNodePool eventNodes_;
 };
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

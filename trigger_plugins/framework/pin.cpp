@@ -4,7 +4,7 @@
 
 #include "trigger_plugins/framework/module_base.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 void Pin::init(ModuleBase* owner, int32_t index, int32_t dataType, void* variable,
                intptr_t ownValue) {
@@ -84,4 +84,4 @@ float Pin::currentSample() const {
     return buffer[owner_->sampleClock() - first];
 }
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

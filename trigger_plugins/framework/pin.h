@@ -5,7 +5,7 @@
 
 #include "host_protocol/pin_properties.h"
 
-namespace trigger_framework {
+namespace single_export_framework {
 
 class ModuleBase;
 
@@ -52,4 +52,4 @@ class Pin {
     intptr_t ownValue_ = 0;  // a repeated pin's value from the host (a Stream's buffer address)
 };
 
-}  // namespace trigger_framework
+}  // namespace single_export_framework

@@ -1,4 +1,4 @@
 // The library's one export, main.
 #include "trigger_plugins/random/seeded_random_module.h"
 
-TRIGGER_MODULE_MAIN(kesh_rnd::SeededRandomModule)
+SINGLE_EXPORT_MODULE(kesh_rnd::SeededRandomModule)

@@ -11,7 +11,6 @@
 
 namespace kesh_rnd {
 
-using host_protocol::HostOpcode;
 using host_protocol::PinDataType;
 using host_protocol::PinDirection;
 using host_protocol::PinStatus;
@@ -45,7 +44,7 @@ constexpr bool isStreaming(int32_t status) {
 }  // namespace
 
 SeededRandomModule::SeededRandomModule(host_protocol::HostCallback callback)
-    : ModuleBase(callback) {
+    : ModuleBase(callback, kPinRepeat) {
     setProcessFunction(&SeededRandomModule::processSamples);
 }
 
@@ -83,8 +82,7 @@ void SeededRandomModule::pinChanged(Pin*) {
     if (isStreaming(status)) {
         setProcessFunction(&SeededRandomModule::processSamples);
     } else {
-        sleepCountdown_.start(getBlockSize());
-        setProcessFunction(&SeededRandomModule::processUntilSleep);
+        setProcessFunctionUntilSleep(&SeededRandomModule::processSamples);
     }
 }
 
@@ -145,13 +143,6 @@ void SeededRandomModule::processSamples(int32_t start, int32_t count) {
     heldValue_ = held;
     previousGate_ = gate[end - 1];
     previousPlant_ = plant[end - 1];
-}
-
-void SeededRandomModule::processUntilSleep(int32_t start, int32_t count) {
-    processSamples(start, count);
-    if (sleepCountdown_.countDown(count) && !eventsPending()) {
-        callHost(HostOpcode::SleepRequest);
-    }
 }
 
 }  // namespace kesh_rnd

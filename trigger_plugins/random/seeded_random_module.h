@@ -6,17 +6,21 @@
 #include <cstdint>
 
 #include "host_protocol/host_callback.h"
-#include "module_common/sleep_countdown.h"
 #include "trigger_plugins/framework/module_base.h"
 #include "trigger_plugins/framework/module_main.h"
 
 namespace kesh_rnd {
 
-using trigger_framework::ModuleBase;
-using trigger_framework::Pin;
+using single_export_framework::ModuleBase;
+using single_export_framework::Pin;
+using single_export_framework::PinRepeat;
 
 class SeededRandomModule : public ModuleBase {
   public:
+    // Only a last pin flagged Repeat would be repeated; Plant is not flagged, so places the host
+    // keeps beyond the five described pins are inert.
+    static constexpr PinRepeat kPinRepeat = PinRepeat::Flagged;
+
     // Streams (processSamples) until the first pin change chooses otherwise.
     explicit SeededRandomModule(host_protocol::HostCallback callback);
     ~SeededRandomModule() override = default;
@@ -31,9 +35,7 @@ class SeededRandomModule : public ModuleBase {
     void pinChanged(Pin* pin) override;
 
     // Seeding if pending, then the per-sample Plant re-seed, Gate draw and Output.
-    virtual void processSamples(int32_t start, int32_t count);
-    // processSamples, then the sleep countdown.
-    void processUntilSleep(int32_t start, int32_t count);
+    void processSamples(int32_t start, int32_t count);
 
   private:
     void seedFromSample(float seedSample);
@@ -48,8 +50,7 @@ class SeededRandomModule : public ModuleBase {
     float previousPlant_ = 0.0f;  // Plant sample of the last processed sample
     float previousGate_ = 0.0f;   // Gate sample of the last processed sample
     float heldValue_ = 0.0f;      // the last drawn value, before Level; in [-0.5, 0.5)
-    module_common::SleepCountdown sleepCountdown_;  // while processUntilSleep runs
-    bool seedPending_ = false;                      // the next process call seeds randomState
+    bool seedPending_ = false;    // the next process call seeds randomState
     uint32_t randomState_ = 0;
     // The state a Seed of 0 or NaN selects: a fresh seed, taken at open so that the audio path
     // never asks the system for one.
