@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <set>
 #include <system_error>
 
@@ -46,18 +47,26 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
 }  // namespace
 
 PluginSearch::PluginSearch(std::vector<std::filesystem::path> extraFolders, bool allowAnyPath)
-    : folders_(extraFolders), extraFolders_(std::move(extraFolders)), allowAnyPath_(allowAnyPath) {
+    : allowAnyPath_(allowAnyPath) {
+    // The folders of MODULE_HOST_PLUGIN_PATH come after --plugins and count as given by the user
+    // in the same way.
+    if (const char* variable = std::getenv(kPluginPathVariable)) {
+        std::string list = variable;
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = std::min(list.find(':', start), list.size());
+            if (end > start) extraFolders.emplace_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    folders_ = extraFolders;
+    extraFolders_ = std::move(extraFolders);
+    // Only what ships beside the program: a copy moved elsewhere never reaches into the tree
+    // that built it.
     std::filesystem::path program = programFolder();
     if (!program.empty()) {
         folders_.push_back(program);
         folders_.push_back(program / "plugins");
     }
-    std::filesystem::path build(MODULE_HOST_BUILD_PLUGIN_DIR);
-    std::error_code error;
-    bool known = false;
-    for (const auto& folder : folders_)
-        known = known || std::filesystem::equivalent(folder, build, error);
-    if (!known) folders_.push_back(build);
 }
 
 std::filesystem::path PluginSearch::findForPatch(const std::string& name,
