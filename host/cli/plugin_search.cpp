@@ -1,7 +1,6 @@
 #include "plugin_search.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <system_error>
@@ -16,6 +15,7 @@ namespace cli {
 namespace {
 
 using expression_diagnostics::inQuotes;
+using expression_diagnostics::sameIgnoringCase;
 
 std::filesystem::path programFolder() {
     std::error_code error;
@@ -26,13 +26,6 @@ std::filesystem::path programFolder() {
 bool looksLikePath(const std::string& name) {
     std::filesystem::path path(name);
     return path.has_parent_path() || path.extension() == MODULE_HOST_PLUGIN_SUFFIX;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 // Whether `path` (canonical) lies in `folder` or below it.

@@ -121,7 +121,9 @@ TEST_P(PluginPlacementTest, ACopyOfTheProgramLooksBesideItselfAndWhereItIsTold) 
     }
     ToolRun run = runProgram(program, arguments, root, environment);
     EXPECT_EQ(run.exitStatus, c.found ? 0 : 1) << run.err;
-    if (c.found) EXPECT_EQ(run.err, "");
+    if (c.found) {
+        EXPECT_EQ(run.err, "");
+    }
     EXPECT_EQ(run.err.find("build"), std::string::npos) << run.err;
 }
 

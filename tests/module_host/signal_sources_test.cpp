@@ -2,6 +2,7 @@
 // buffers the host fills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -63,6 +64,51 @@ TEST(SignalSources, WaveformsFollowTheirFormulasInVolts) {
     }
     EXPECT_LT(low, stream(-1.5));
     EXPECT_GT(high, stream(1.5));
+}
+
+// Triangle: as a sine goes, 0 V at the start of a cycle, the amplitude at a quarter, its
+// negative at three quarters. Pulse: the amplitude for `width` of each cycle (half by default),
+// its negative for the rest; names in any case.
+TEST(SignalSources, TriangleAndPulseFollowTheirShapes) {
+    ScratchFolder folder;
+    folder.write("patch.json", R"({
+        "sampleRate": 1000, "blockSize": 64, "duration": 1,
+        "instances": { "rnd": { "plugin": "Kesh-Rnd", "pins": {
+            "Gate": { "signal": "triangle", "frequency": 5, "amplitude": 2, "offset": 1 },
+            "Level": { "signal": "pulse", "frequency": 2, "amplitude": 3, "width": 0.25 },
+            "Seed": { "signal": "Pulse", "frequency": 5, "amplitude": 1 } } } },
+        "record": ["rnd.Gate", "rnd.Level", "rnd.Seed"]
+    })");
+    ToolRun run = runModuleHost({"render", "patch.json", "--out", "out"}, folder.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    auto channels = readWavChannels(folder.path() / "out" / "patch.wav");
+    ASSERT_EQ(channels.size(), 3u);
+    const auto& triangle = channels[0];
+    const auto& narrow = channels[1];
+    const auto& even = channels[2];
+    ASSERT_EQ(triangle.size(), 1000u);
+
+    // 200 samples a cycle: up 2 V in 50 samples, down 4 V in the next 100.
+    for (size_t cycle : {0u, 200u, 800u}) {
+        EXPECT_FLOAT_EQ(triangle[cycle], stream(1.0));
+        EXPECT_FLOAT_EQ(triangle[cycle + 25], stream(2.0));
+        EXPECT_FLOAT_EQ(triangle[cycle + 50], stream(3.0));
+        EXPECT_FLOAT_EQ(triangle[cycle + 100], stream(1.0));
+        EXPECT_FLOAT_EQ(triangle[cycle + 150], stream(-1.0));
+        EXPECT_FLOAT_EQ(triangle[cycle + 175], stream(0.0));
+    }
+    EXPECT_FLOAT_EQ(*std::max_element(triangle.begin(), triangle.end()), stream(3.0));
+    EXPECT_FLOAT_EQ(*std::min_element(triangle.begin(), triangle.end()), stream(-1.0));
+    // 500 samples a cycle, 125 of them high.
+    EXPECT_EQ(narrow[0], stream(3.0));
+    EXPECT_EQ(narrow[124], stream(3.0));
+    EXPECT_EQ(narrow[125], stream(-3.0));
+    EXPECT_EQ(narrow[499], stream(-3.0));
+    EXPECT_EQ(narrow[500], stream(3.0));
+    // 200 samples a cycle, 100 high.
+    EXPECT_EQ(even[99], stream(1.0));
+    EXPECT_EQ(even[100], stream(-1.0));
+    EXPECT_EQ(even[200], stream(1.0));
 }
 
 // A recording can feed a later patch: the WAV holds stream values, read back unchanged, and a
