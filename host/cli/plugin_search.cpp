@@ -97,6 +97,9 @@ std::filesystem::path PluginSearch::findDeliverable(const std::string& name) con
         if (std::filesystem::is_regular_file(candidate)) return candidate;
         looked += (looked.empty() ? "" : ", ") + folder.string();
     }
+    // A name in another case, as the command line takes it: the first such file in folder order.
+    for (const std::filesystem::path& plugin : allPlugins())
+        if (sameIgnoringCase(plugin.stem().string(), name)) return plugin;
     throw patch::PatchError("", "unknown plug-in " + inQuotes(name) +
                                     expression_diagnostics::didYouMean(name, deliverableNames()) +
                                     "; looked for " + inQuotes(name + MODULE_HOST_PLUGIN_SUFFIX) +
