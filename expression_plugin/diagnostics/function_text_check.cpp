@@ -37,7 +37,8 @@ struct Token {
 };
 
 bool isDelimiter(const Token* token, char delimiter, const std::string& read) {
-    return token != nullptr && token->type == TokenType::Delimiter && read[token->start] == delimiter;
+    return token != nullptr && token->type == TokenType::Delimiter &&
+           read[token->start] == delimiter;
 }
 
 // Where the evaluator's grammar takes an operand with its sign: at the start, after "(", ","
@@ -63,8 +64,8 @@ std::vector<Token> scanTokens(const std::string& read) {
     for (;;) {
         bool valid = scanner.next();
         if (valid && scanner.type() == TokenType::End) return tokens;
-        Token token{size_t(scanner.tokenStart()), 1, scanner.type(), "", scanner.lookAhead(),
-                    false};
+        Token token{size_t(scanner.tokenStart()), 1,    scanner.type(), "",
+                    scanner.lookAhead(),          false};
         if (valid && (token.type == TokenType::Name || token.type == TokenType::Number))
             token.length = size_t(scanner.runEnd() - scanner.runBegin());
         if (valid && token.type == TokenType::Name) token.name = scanner.tokenText();
@@ -135,12 +136,13 @@ std::string unknownName(const ReadText& reading, const Token& token) {
     bool called = token.lookAhead == '(';
     EvalErrorCode code =
         called ? EvalErrorCode::UnrecognisedFunction : EvalErrorCode::UnknownVariable;
-    std::string message = std::string(expression::errorMessage(code)) + " " +
-                          describe(reading, &token);
+    std::string message =
+        std::string(expression::errorMessage(code)) + " " + describe(reading, &token);
     // "y = n = 5": the second "=" is no assignment, so n is read as a variable.
     if (token.lookAhead == '=' && !token.assigns)
-        return message + " (a name takes \"=\" only at the start of the text, of a parenthesis "
-                         "or of an argument: write (" +
+        return message +
+               " (a name takes \"=\" only at the start of the text, of a parenthesis "
+               "or of an argument: write (" +
                token.name + " = ...))";
     return message + nameHint(token.name, called, reading.assigned);
 }
@@ -305,8 +307,8 @@ void addEmptyAssignmentNote(const ReadText& reading, double result,
                             std::vector<TextProblem>& notes) {
     const std::vector<Token>& tokens = reading.tokens;
     if (tokens.size() == 2 && tokens[0].assigns && isDelimiter(&tokens[1], '=', reading.read))
-        notes.push_back({reading.read.size(), "nothing follows \"=\", so the text gives " +
-                                                  shownNumber(result) + " V"});
+        notes.push_back({reading.read.size(),
+                         "nothing follows \"=\", so the text gives " + shownNumber(result) + " V"});
 }
 
 // "-2^2": the evaluator takes the sign with its operand before the power, so that is (-2)^2.
@@ -324,11 +326,10 @@ void addSignedPowerNotes(const ReadText& reading, std::vector<TextProblem>& note
         std::string exponent = i + 3 < tokens.size() && tokens[i + 3].type != TokenType::Delimiter
                                    ? reading.text.substr(tokens[i + 3].start, tokens[i + 3].length)
                                    : "...";
-        notes.push_back({tokens[i].start, "the sign goes with its operand before the power: -" +
-                                              shownBase + "^" + exponent + " is read as (-" +
-                                              shownBase + ")^" + exponent + "; write -(" +
-                                              shownBase + "^" + exponent +
-                                              ") for the power first"});
+        notes.push_back({tokens[i].start,
+                         "the sign goes with its operand before the power: -" + shownBase + "^" +
+                             exponent + " is read as (-" + shownBase + ")^" + exponent +
+                             "; write -(" + shownBase + "^" + exponent + ") for the power first"});
     }
 }
 

@@ -39,8 +39,8 @@ std::string plainMessage(const CLI::ParseError& error) {
         size_t notIn = detail.find(" not in {");
         if (notIn != std::string::npos && detail.back() == '}')
             return option + " takes " +
-                   alternatives(detail.substr(notIn + 9, detail.size() - notIn - 10)) +
-                   ", not " + inQuotes(detail.substr(0, notIn));
+                   alternatives(detail.substr(notIn + 9, detail.size() - notIn - 10)) + ", not " +
+                   inQuotes(detail.substr(0, notIn));
         return option + ": " + detail;
     }
     return what;

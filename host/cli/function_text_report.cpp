@@ -22,10 +22,10 @@ bool isFunctionText(const patch::BoundPatch& bound, const std::string& instance,
 
 void printPlace(FILE* out, const std::string& heading, const FunctionTextCheck& check,
                 const expression_diagnostics::TextProblem& place, const char* kind) {
-    std::fprintf(out, "%s%s: column %zu: %s%s\n%s", heading.c_str(), check.where.c_str(),
-                 expression_diagnostics::columnOf(check.text, place.offset), kind,
-                 place.message.c_str(),
-                 expression_diagnostics::excerptWithCaret(check.text, place.offset, "    ").c_str());
+    std::fprintf(
+        out, "%s%s: column %zu: %s%s\n%s", heading.c_str(), check.where.c_str(),
+        expression_diagnostics::columnOf(check.text, place.offset), kind, place.message.c_str(),
+        expression_diagnostics::excerptWithCaret(check.text, place.offset, "    ").c_str());
 }
 
 }  // namespace

@@ -234,7 +234,8 @@ std::optional<int> parse(CLI::App& app, const Commands& commands, int argc, char
     } catch (const CLI::ParseError& error) {
         CLI::App* command = commands.chosen();
         std::string where = command != nullptr ? command->get_name() + ": " : "";
-        std::fprintf(stderr, "module-host: %s%s\n", where.c_str(), cli::plainMessage(error).c_str());
+        std::fprintf(stderr, "module-host: %s%s\n", where.c_str(),
+                     cli::plainMessage(error).c_str());
         return kCommandLineFault;
     }
     return std::nullopt;

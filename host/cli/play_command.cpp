@@ -13,9 +13,9 @@
 #include "commands.h"
 #include "expression_plugin/diagnostics/shown_text.h"
 #include "function_text_report.h"
-#include "interruption.h"
 #include "host/patch/live_player.h"
 #include "host/patch/patch_runner.h"
+#include "interruption.h"
 #include "patch_loading.h"
 
 namespace cli {

@@ -37,9 +37,10 @@ void ProgressBar::update(uint64_t renderedSamples) {
     // second of rendering has been measured.
     std::string left;
     if (elapsed >= kMeasuredBeforeEstimate && speed > 0.0)
-        left = "  " +
-               std::to_string(std::lround((double(totalSamples_) / sampleRate_ - rendered) / speed)) +
-               " s left";
+        left =
+            "  " +
+            std::to_string(std::lround((double(totalSamples_) / sampleRate_ - rendered) / speed)) +
+            " s left";
     std::fprintf(stderr, "\r[%s] %.1f / %.1f s  %.1fx real time%s\033[K", bar.c_str(), rendered,
                  double(totalSamples_) / sampleRate_, speed, left.c_str());
     std::fflush(stderr);

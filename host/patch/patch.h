@@ -26,8 +26,8 @@ struct PinRef {
 enum class Waveform { Constant, Sine, Square, Saw, Triangle, Pulse, Noise, WavFile };
 
 // The name a patch gives each waveform ("signal": "sine"), in the order of Waveform.
-inline constexpr std::array<const char*, 8> kWaveformNames = {
-    "constant", "sine", "square", "saw", "triangle", "pulse", "noise", "wav"};
+inline constexpr std::array<const char*, 8> kWaveformNames = {"constant", "sine",  "square", "saw",
+                                                              "triangle", "pulse", "noise",  "wav"};
 static_assert(kWaveformNames.size() == size_t(Waveform::WavFile) + 1);
 
 // A signal source for a stream input. Levels are volts; the host divides by 10 for the stream.

@@ -153,7 +153,8 @@ GeneratorSpec readGenerator(const Json& object, const std::string& where,
     if (auto it = object.find("channel"); it != object.end())
         generator.channel = int(readInteger(*it, member(where, "channel"), 0, 255));
     bool periodic = generator.waveform != Waveform::Constant &&
-                    generator.waveform != Waveform::Noise && generator.waveform != Waveform::WavFile;
+                    generator.waveform != Waveform::Noise &&
+                    generator.waveform != Waveform::WavFile;
     if (periodic && object.find("frequency") == object.end())
         throw PatchError(member(where, "frequency"), "missing");
     if (generator.waveform == Waveform::WavFile) {

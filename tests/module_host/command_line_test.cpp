@@ -2,7 +2,6 @@
 // (a fault of what the command names, such as a folder given as the patch, exit status 1);
 // every command has its help; options take their value either way.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>

@@ -19,8 +19,7 @@ namespace module_host_test {
 namespace {
 
 pid_t startProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& folder,
-                   const std::vector<std::string>& environment,
+                   const std::filesystem::path& folder, const std::vector<std::string>& environment,
                    const std::string& standardInput) {
     std::filesystem::path inFile = folder / ".module-host.in";
     std::filesystem::path outFile = folder / ".module-host.out";
