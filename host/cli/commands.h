@@ -16,8 +16,8 @@ namespace cli {
 // them, or as JSON.
 int runInfo(const std::string& plugin, bool json, const PluginSearch& search);
 
-// module-host list: the plug-ins found, one row each.
-int runList(const PluginSearch& search);
+// module-host list: the plug-ins found, one row each, or as a JSON array.
+int runList(const PluginSearch& search, bool json);
 
 struct CheckOptions {
     std::vector<std::string> patches;  // files, or "-" for standard input

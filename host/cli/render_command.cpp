@@ -75,7 +75,8 @@ std::vector<std::filesystem::path> writeOutputs(const RenderOptions& options,
 }  // namespace
 
 int runRender(const RenderOptions& options, const PluginSearch& search) {
-    cleanUpOnInterrupt();
+    cleanUpOnInterrupt("render of " +
+                       (options.patch == "-" ? std::string("<stdin>") : inQuotes(options.patch)));
     LoadedPatch loaded = loadPatch(options.patch, search, [&](patch::Patch& read) {
         try {
             applyOptions(options, read);

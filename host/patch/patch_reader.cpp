@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "expression_plugin/diagnostics/closest_names.h"
 #include "expression_plugin/diagnostics/shown_text.h"
 #include "patch_error.h"
 
@@ -47,7 +48,11 @@ void rejectUnknownKeys(const Json& object, const std::string& where,
     for (const auto& item : object.items()) {
         bool found = false;
         for (const char* key : known) found = found || item.key() == key;
-        if (!found) throw PatchError(member(where, item.key()), "unknown key");
+        if (!found)
+            throw PatchError(member(where, item.key()),
+                             "unknown key" + expression_diagnostics::didYouMean(
+                                                 item.key(), std::vector<std::string>(
+                                                                 known.begin(), known.end())));
     }
 }
 
@@ -100,7 +105,7 @@ std::string alternatives(std::span<const char* const> names) {
 Waveform readWaveform(const Json& value, const std::string& where) {
     std::string name = readString(value, where);
     for (size_t i = 0; i < kWaveformNames.size(); ++i)
-        if (name == kWaveformNames[i]) return Waveform(i);
+        if (expression_diagnostics::sameIgnoringCase(name, kWaveformNames[i])) return Waveform(i);
     throw PatchError(
         where, "unknown signal " + inQuotes(name) + " (" + alternatives(kWaveformNames) + ")");
 }
@@ -113,7 +118,10 @@ std::vector<const char*> generatorKeys(Waveform waveform) {
         case Waveform::Sine:
         case Waveform::Square:
         case Waveform::Saw:
+        case Waveform::Triangle:
             return {"signal", "frequency", "amplitude", "offset", "phase"};
+        case Waveform::Pulse:
+            return {"signal", "frequency", "amplitude", "offset", "phase", "width"};
         case Waveform::Noise:
             return {"signal", "amplitude", "offset", "seed"};
         case Waveform::WavFile:
@@ -137,12 +145,16 @@ GeneratorSpec readGenerator(const Json& object, const std::string& where,
     optionalNumber("amplitude", generator.amplitude);
     optionalNumber("offset", generator.offset);
     optionalNumber("phase", generator.phase);
+    optionalNumber("width", generator.width);
+    if (generator.width < 0.0 || generator.width > 1.0)
+        throw PatchError(member(where, "width"), "must lie between 0 and 1");
     if (auto it = object.find("seed"); it != object.end())
         generator.seed = uint32_t(readInteger(*it, member(where, "seed"), 0, 0xFFFFFFFF));
     if (auto it = object.find("channel"); it != object.end())
         generator.channel = int(readInteger(*it, member(where, "channel"), 0, 255));
-    bool periodic = generator.waveform == Waveform::Sine ||
-                    generator.waveform == Waveform::Square || generator.waveform == Waveform::Saw;
+    bool periodic = generator.waveform != Waveform::Constant &&
+                    generator.waveform != Waveform::Noise &&
+                    generator.waveform != Waveform::WavFile;
     if (periodic && object.find("frequency") == object.end())
         throw PatchError(member(where, "frequency"), "missing");
     if (generator.waveform == Waveform::WavFile) {
@@ -204,7 +216,8 @@ ChangeSpec readChange(const Json& object, const std::string& where,
 SampleFormat readSampleFormat(const Json& value, const std::string& where) {
     std::string name = readString(value, where);
     for (size_t i = 0; i < kSampleFormatNames.size(); ++i)
-        if (name == kSampleFormatNames[i]) return SampleFormat(i);
+        if (expression_diagnostics::sameIgnoringCase(name, kSampleFormatNames[i]))
+            return SampleFormat(i);
     throw PatchError(where, "unknown sample format " + inQuotes(name) + " (" +
                                 alternatives(kSampleFormatNames) + ")");
 }

@@ -68,7 +68,17 @@ constexpr BadPatch kBadPatches[] = {
      R"({ "duration": 1, "instances": { "rnd": { "plugin": "Kesh-Rnd", "pins": {
             "Gate": { "signal": "sin", "frequency": 3 } } } }, "record": ["rnd.Output"] })",
      "patch.json: instances.rnd.pins.Gate.signal: unknown signal \"sin\" (constant, sine, "
-     "square, saw, noise or wav)"},
+     "square, saw, triangle, pulse, noise or wav)"},
+    {"PulseWidthAboveOne",
+     R"({ "duration": 1, "instances": { "rnd": { "plugin": "Kesh-Rnd", "pins": {
+            "Gate": { "signal": "pulse", "frequency": 3, "width": 1.5 } } } },
+          "record": ["rnd.Output"] })",
+     "patch.json: instances.rnd.pins.Gate.width: must lie between 0 and 1\n"},
+    {"WidthOnASaw",
+     R"({ "duration": 1, "instances": { "rnd": { "plugin": "Kesh-Rnd", "pins": {
+            "Gate": { "signal": "saw", "frequency": 3, "width": 0.2 } } } },
+          "record": ["rnd.Output"] })",
+     "patch.json: instances.rnd.pins.Gate.width: unknown key\n"},
     {"ChangeRoundedToTheEnd",
      R"({ "sampleRate": 1000, "duration": 1, "instances": { "clk": { "plugin": "Kesh Clock" } },
           "changes": [ { "at": 0.9996, "pin": "clk.Reset", "value": 5 } ],
@@ -106,7 +116,11 @@ constexpr BadPatch kBadPatches[] = {
     {"MisspeltKey",
      R"({ "duration": 1, "sampelRate": 48000,
           "instances": { "clk": { "plugin": "Kesh Clock" } }, "record": ["clk.Clock"] })",
-     "patch.json: sampelRate: unknown key"},
+     "patch.json: sampelRate: unknown key (did you mean \"sampleRate\"?)\n"},
+    {"MisspeltDuration",
+     R"({ "durtion": 1, "instances": { "clk": { "plugin": "Kesh Clock" } },
+          "record": ["clk.Clock"] })",
+     "patch.json: durtion: unknown key (did you mean \"duration\"?)\n"},
     {"KeyTheSignalDoesNotTake",
      R"({ "duration": 1, "instances": { "rnd": { "plugin": "Kesh-Rnd", "pins": {
             "Gate": { "signal": "wav", "file": "in.wav", "amplitude": 3 } } } },
