@@ -66,7 +66,9 @@ TEST_P(AudioOutputTest, FileHoldsThePinInItsFormatAndGain) {
     ASSERT_NE(file, nullptr);
     sf_close(file);
     EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, c.format);
-    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
+    // Float samples take the extensible header, which every reader accepts for them.
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK,
+              c.format == SF_FORMAT_FLOAT ? SF_FORMAT_WAVEX : SF_FORMAT_WAV);
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.samplerate, 1000);
     auto channels = readWavChannels(folder.path() / "out" / "a.wav");
