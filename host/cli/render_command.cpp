@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -63,10 +61,13 @@ void checkTargets(const RenderOptions& options, const std::vector<std::string>& 
     for (const std::string& name : names) {
         if (!distinct.insert(name).second)
             throw std::runtime_error("two output files are named " + inQuotes(name));
-        // As cp and sox do: a file its owner made read-only is kept unless asked.
+        // As rm and cp -i do: a file made read-only is kept unless asked, whoever runs us (a
+        // permission check would let the superuser through).
         std::filesystem::path target = options.outFolder / name;
-        if (!options.force && std::filesystem::is_regular_file(target) &&
-            access(target.c_str(), W_OK) != 0)
+        std::filesystem::file_status status = std::filesystem::status(target);
+        if (!options.force && std::filesystem::is_regular_file(status) &&
+            (status.permissions() & std::filesystem::perms::owner_write) ==
+                std::filesystem::perms::none)
             throw std::runtime_error("cannot write " + inQuotes(target.string()) +
                                      ": the file is read-only (--force replaces it)");
     }
