@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <stdexcept>
 #include <utility>
 
@@ -47,10 +50,8 @@ int sndfileFormat(const std::filesystem::path& file, SampleFormat format, int ch
     int container = 0;
     if (extension == ".wav") {
         bool large = frames * uint64_t(channels) * bytesPerSample(format) > kRiffDataLimit;
-        // The extensible header, which readers want for float samples and which carries the
-        // channel mask that players want beyond stereo.
-        bool extensible = format == SampleFormat::Float32 || channels > 2;
-        container = large ? SF_FORMAT_RF64 : extensible ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
+        // The extensible header carries the channel mask that players want beyond stereo.
+        container = large ? SF_FORMAT_RF64 : channels > 2 ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
     } else if (extension == ".w64") {
         container = SF_FORMAT_W64;
     } else if (extension == ".rf64") {
@@ -85,12 +86,59 @@ bool clipsBeyondFullScale(int format) {
     return (format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT;
 }
 
+uint32_t littleEndian(const std::string& bytes, size_t at) {
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
+
+void putLittleEndian(std::string& bytes, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes += char(value >> shift & 0xFF);
+}
+
+// A format other than PCM must end its fmt chunk with the size of its extension (0 for float);
+// libsndfile leaves it out, and some readers warn. The two bytes come from the PEAK chunk,
+// which becomes a JUNK chunk that every reader skips: the header keeps its length and the
+// samples stay where they are. False when the file could not be read or written.
+bool giveFloatFormatItsSizeField(const std::filesystem::path& file) {
+    std::unique_ptr<FILE, int (*)(FILE*)> wave(std::fopen(file.string().c_str(), "r+b"),
+                                               std::fclose);
+    if (!wave) return false;
+    std::string header(4096, '\0');
+    header.resize(std::fread(header.data(), 1, header.size(), wave.get()));
+    std::string mended;
+    size_t at = 12;
+    bool fmtSeen = false, peakSeen = false;
+    while (at + 8 <= header.size() && header.compare(at, 4, "data") != 0) {
+        std::string id = header.substr(at, 4);
+        uint32_t size = littleEndian(header, at + 4);
+        if (at + 8 + size > header.size()) return false;
+        std::string body = header.substr(at + 8, size);
+        if (id == "fmt " && size == 16) {
+            body += std::string(2, '\0');
+            fmtSeen = true;
+        } else if (id == "PEAK" && size >= 2) {
+            id = "JUNK";
+            body.assign(size - 2, '\0');
+            peakSeen = true;
+        }
+        mended += id;
+        putLittleEndian(mended, uint32_t(body.size()));
+        mended += body;
+        at += 8 + size + (size & 1);
+    }
+    // Without both, the header cannot be mended in place; it is still a valid file.
+    if (!fmtSeen || !peakSeen) return true;
+    return std::fseek(wave.get(), 12, SEEK_SET) == 0 &&
+           std::fwrite(mended.data(), 1, mended.size(), wave.get()) == mended.size() &&
+           std::fflush(wave.get()) == 0;
+}
+
 }  // namespace
 
 AudioFileStream::AudioFileStream(const std::filesystem::path& target,
                                  const std::filesystem::path& writeTo, const Recording& recording,
                                  const AudioOutputSpec& output)
-    : file_(target), gain_(output.normalize ? 1.0 : std::pow(10.0, output.gainDb / 20.0)) {
+    : file_(target), writeTo_(writeTo), gain_(output.normalize ? 1.0 : std::pow(10.0, output.gainDb / 20.0)) {
     for (const PinRef& ref : output.pins)
         for (size_t i = 0; i < recording.pinNames.size(); ++i)
             if (recording.pinNames[i] == ref.text()) pins_.push_back(i);
@@ -99,6 +147,7 @@ AudioFileStream::AudioFileStream(const std::filesystem::path& target,
     info.channels = int(pins_.size());
     info.format = sndfileFormat(target, output.format, info.channels, recording.sampleCount);
     clips_ = clipsBeyondFullScale(info.format);
+    floatWave_ = info.format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     audio_ = sf_open(writeTo.string().c_str(), SFM_WRITE, &info);
     if (audio_ == nullptr) refuse(target, sf_strerror(nullptr));
     // An integer file clips what lies beyond full scale instead of wrapping it round.
@@ -165,6 +214,7 @@ void AudioFileStream::finish() {
     }
     SNDFILE* audio = std::exchange(audio_, nullptr);
     if (sf_close(audio) != 0) refuse(file_, "closing failed");
+    if (floatWave_ && !giveFloatFormatItsSizeField(writeTo_)) refuse(file_, "closing failed");
 }
 
 }  // namespace patch

@@ -41,8 +41,10 @@ class AudioFileStream {
     void writeFrames(std::vector<float>& frames, double gain);
 
     std::filesystem::path file_;
+    std::filesystem::path writeTo_;
     std::vector<size_t> pins_;  // indices into the block's pins
     bool clips_;
+    bool floatWave_;  // a plain WAV of float samples, whose header is mended when closed
     double gain_;
     SNDFILE* audio_ = nullptr;
     // "normalize": the unscaled frames, until the loudest sample is known.

@@ -67,9 +67,13 @@ TEST_P(AudioOutputTest, FileHoldsThePinInItsFormatAndGain) {
     ASSERT_NE(file, nullptr);
     sf_close(file);
     EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, c.format);
-    // Float samples take the extensible header, which every reader accepts for them.
-    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK,
-              c.format == SF_FORMAT_FLOAT ? SF_FORMAT_WAVEX : SF_FORMAT_WAV);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
+    if (c.format == SF_FORMAT_FLOAT) {
+        // A float format's fmt chunk ends with its extension size (18 bytes), as readers want.
+        std::string bytes = readFile(folder.path() / "out" / "a.wav");
+        EXPECT_EQ(bytes.substr(12, 8), std::string("fmt \x12\0\0\0", 8));
+        EXPECT_EQ(bytes.substr(36, 2), std::string("\0\0", 2));
+    }
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.samplerate, 1000);
     auto channels = readWavChannels(folder.path() / "out" / "a.wav");
