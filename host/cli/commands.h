@@ -35,6 +35,8 @@ struct RenderOptions {
     bool writeCsv = false;
     bool jsonSummary = false;
     bool quiet = false;
+    bool strict = false;  // samples not finite or clipped are an error
+    bool force = false;   // read-only files are replaced
     std::vector<std::string> audio;      // FILE:PIN,PIN[:FORMAT[:GAIN]], in place of the patch's
     std::string scopeFormat = "svg";     // svg, png or pdf
     std::optional<double> from, to;      // seconds, in place of the patch's scope window

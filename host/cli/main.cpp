@@ -187,6 +187,9 @@ CLI::App* addRenderCommand(CLI::App& app, Settings& settings) {
         ->type_name("INST.PIN");
     render->add_flag("--json-summary", options.jsonSummary,
                      "Print the summary as JSON instead of tables");
+    render->add_flag("--strict", options.strict,
+                     "Fail, writing nothing, when a sample is not finite or clips");
+    render->add_flag("--force", options.force, "Replace output files that are read-only");
     addPatchOptions(*render, settings, options.quiet);
     return render;
 }
