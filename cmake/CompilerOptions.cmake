@@ -10,6 +10,10 @@ endif()
 # contraction into fused multiply-adds, no fast-math. The 32-bit toolchains add SSE2 arithmetic.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
+# The same commit built in any folder gives the same bytes: no absolute source path reaches an
+# object file, its debug information or a __FILE__.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+
 # Warnings apply to our own targets only (not to GoogleTest built from source).
 function(project_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
