@@ -15,6 +15,8 @@ function(add_plugin_library target)
         VISIBILITY_INLINES_HIDDEN ON
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins)
+    # The link map beside the library says which archive members it contains (scripts/link-inventory).
+    target_link_options(${target} PRIVATE "LINKER:-Map=$<TARGET_FILE:${target}>.map")
     if(WIN32 AND P_DEF_FILE)
         target_sources(${target} PRIVATE ${P_DEF_FILE})
     endif()
