@@ -13,6 +13,10 @@ add_compile_options(-ffp-contract=off -fno-fast-math)
 # The same commit built in any folder gives the same bytes: no absolute source path reaches an
 # object file, its debug information or a __FILE__.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+# Nor the link's time in a PE header.
+if(WIN32)
+    add_link_options(LINKER:--no-insert-timestamp)
+endif()
 
 # Warnings apply to our own targets only (not to GoogleTest built from source).
 function(project_warnings target)
