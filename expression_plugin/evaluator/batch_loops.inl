@@ -177,6 +177,23 @@ void applyLeftWins(const BatchFrame& frame, const ProgramInstruction& instructio
     });
 }
 
+// The operations the loops apply lane by lane, on Wide's or One's lanes.
+constexpr auto kAdd = [](auto lanes, auto a, auto b) { return decltype(lanes)::add(a, b); };
+constexpr auto kSubtract = [](auto lanes, auto a, auto b) {
+    return decltype(lanes)::subtract(a, b);
+};
+constexpr auto kMultiply = [](auto lanes, auto a, auto b) {
+    return decltype(lanes)::multiply(a, b);
+};
+constexpr auto kDivide = [](auto lanes, auto a, auto b) { return decltype(lanes)::divide(a, b); };
+constexpr auto kNegate = [](auto lanes, auto a, auto) { return decltype(lanes)::negate(a); };
+constexpr auto kAbsolute = [](auto lanes, auto a, auto) { return decltype(lanes)::absolute(a); };
+constexpr auto kSquareRoot = [](auto lanes, auto a, auto) {
+    return decltype(lanes)::squareRoot(a);
+};
+constexpr auto kFloor = [](auto lanes, auto a, auto) { return decltype(lanes)::floorOf(a); };
+constexpr auto kCeiling = [](auto lanes, auto a, auto) { return decltype(lanes)::ceilingOf(a); };
+
 // Whether the results of `instruction` also go to the outputs: when the Finish follows it at
 // once and ends with its target, so that the outputs need no pass of their own.
 bool writesOutputs(const BatchFrame& frame, const ProgramInstruction& instruction) {
@@ -219,17 +236,13 @@ bool runCall(const BatchFrame& frame, const ProgramInstruction& instruction, int
              int32_t last) {
     switch (kFunctionTable[instruction.function].kernel) {
         case CallKernel::Absolute:
-            return runLanes(frame, instruction, first, last,
-                            [](auto l, auto a, auto) { return decltype(l)::absolute(a); });
+            return runLanes(frame, instruction, first, last, kAbsolute);
         case CallKernel::SquareRoot:
-            return runLanes(frame, instruction, first, last,
-                            [](auto l, auto a, auto) { return decltype(l)::squareRoot(a); });
+            return runLanes(frame, instruction, first, last, kSquareRoot);
         case CallKernel::Floor:
-            return runLanes(frame, instruction, first, last,
-                            [](auto l, auto a, auto) { return decltype(l)::floorOf(a); });
+            return runLanes(frame, instruction, first, last, kFloor);
         case CallKernel::Ceiling:
-            return runLanes(frame, instruction, first, last,
-                            [](auto l, auto a, auto) { return decltype(l)::ceilingOf(a); });
+            return runLanes(frame, instruction, first, last, kCeiling);
         case CallKernel::TableEntry:
             break;
     }
@@ -238,41 +251,6 @@ bool runCall(const BatchFrame& frame, const ProgramInstruction& instruction, int
         const double arguments[2] = {left, right};
         return function(arguments);
     });
-    return false;
-}
-
-// An instruction that computes, over steps [first, last); answers whether it also wrote the
-// outputs.
-bool runOperation(const BatchFrame& frame, const ProgramInstruction& instruction, int32_t first,
-                  int32_t last) {
-    switch (instruction.opcode) {
-        case ProgramOpcode::Add:
-            return runLeftWins(frame, instruction, first, last,
-                               [](auto l, auto a, auto b) { return decltype(l)::add(a, b); });
-        case ProgramOpcode::Subtract:
-            return runLanes(frame, instruction, first, last,
-                            [](auto l, auto a, auto b) { return decltype(l)::subtract(a, b); });
-        case ProgramOpcode::Multiply:
-            return runLeftWins(frame, instruction, first, last,
-                               [](auto l, auto a, auto b) { return decltype(l)::multiply(a, b); });
-        case ProgramOpcode::Divide:
-            return runLanes(frame, instruction, first, last,
-                            [](auto l, auto a, auto b) { return decltype(l)::divide(a, b); });
-        case ProgramOpcode::Modulo:
-            applyEach(frame, instruction, first, last, portable_fmod);
-            return false;
-        case ProgramOpcode::Power:
-            applyEach(frame, instruction, first, last, portable_pow);
-            return false;
-        case ProgramOpcode::Negate:
-            return runLanes(frame, instruction, first, last,
-                            [](auto l, auto a, auto) { return decltype(l)::negate(a); });
-        case ProgramOpcode::Call:
-            return runCall(frame, instruction, first, last);
-        case ProgramOpcode::CheckDivisor:
-        case ProgramOpcode::Finish:
-            break;
-    }
     return false;
 }
 
@@ -295,24 +273,49 @@ void writeOutputs(const BatchFrame& frame, const ProgramInstruction& finish, int
     });
 }
 
+// Runs the program over steps [first, last). An operation answers whether it also wrote the
+// outputs, which it does only when the Finish follows it: the batch then ends there.
 int32_t runBatch(const BatchFrame& frame, int32_t first, int32_t last) {
     const ProgramInstruction* const instructions = frame.program->instructions;
-    for (const ProgramInstruction* instruction = instructions;; ++instruction) {
-        const auto index = static_cast<int32_t>(instruction - instructions);
-        switch (instruction->opcode) {
+    for (const ProgramInstruction* at = instructions;; ++at) {
+        const ProgramInstruction& instruction = *at;
+        const auto index = static_cast<int32_t>(at - instructions);
+        bool wroteOutputs = false;
+        switch (instruction.opcode) {
+            case ProgramOpcode::Add:
+                wroteOutputs = runLeftWins(frame, instruction, first, last, kAdd);
+                break;
+            case ProgramOpcode::Subtract:
+                wroteOutputs = runLanes(frame, instruction, first, last, kSubtract);
+                break;
+            case ProgramOpcode::Multiply:
+                wroteOutputs = runLeftWins(frame, instruction, first, last, kMultiply);
+                break;
+            case ProgramOpcode::Divide:
+                wroteOutputs = runLanes(frame, instruction, first, last, kDivide);
+                break;
+            case ProgramOpcode::Modulo:
+                applyEach(frame, instruction, first, last, portable_fmod);
+                break;
+            case ProgramOpcode::Power:
+                applyEach(frame, instruction, first, last, portable_pow);
+                break;
+            case ProgramOpcode::Negate:
+                wroteOutputs = runLanes(frame, instruction, first, last, kNegate);
+                break;
+            case ProgramOpcode::Call:
+                wroteOutputs = runCall(frame, instruction, first, last);
+                break;
             case ProgramOpcode::CheckDivisor:
-                if (anyZeroDivisor(frame, *instruction, first, last)) {
+                if (anyZeroDivisor(frame, instruction, first, last)) {
                     return last - first == 1 ? index : kBatchAbandoned;
                 }
                 break;
             case ProgramOpcode::Finish:
-                if (frame.output != nullptr) writeOutputs(frame, *instruction, first, last);
+                if (frame.output != nullptr) writeOutputs(frame, instruction, first, last);
                 return index;
-            default:
-                // An operation that wrote the outputs is followed by the Finish.
-                if (runOperation(frame, *instruction, first, last)) return index + 1;
-                break;
         }
+        if (wroteOutputs) return index + 1;
     }
 }
 
