@@ -4,6 +4,7 @@
 - every patch of docs/patches and examples/ renders without a warning;
 - every formula in the pages (a fenced block with the info string `formula`) passes
   `module-host check`, and every formula of the cookbook is a Function text of a rendered patch;
+- every value the formula language's tables give for a text (`y = ...`) is what the module gives;
 - every pin table (a table under `<!-- pins: PLUG-IN -->`) equals `module-host info --json`;
 - `scripts/docs` renders every picture to the committed bytes, and each picture has its patch;
 - every relative link and image in the Markdown files resolves, anchors included.
@@ -29,6 +30,7 @@ PATCHES_WITH_MISTAKES = {"typos.json"}
 
 FORMULA_BLOCK = re.compile(r"^```formula\n(.*?)^```", re.MULTILINE | re.DOTALL)
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)\)")
+VALUE_ROW = re.compile(r"^\| `(y = [^`]*)` \| (-?[0-9.]+)", re.MULTILINE)
 PIN_TABLE = re.compile(r"<!-- pins: (.+?) -->\n((?:\|.*\n)+)")
 
 
@@ -132,6 +134,27 @@ class Formulas(unittest.TestCase):
         for formula in formulas(ROOT / "docs" / "cookbook.md"):
             with self.subTest(formula=formula):
                 self.assertIn(formula, rendered)
+
+
+class FormulaValues(unittest.TestCase):
+    def test_the_language_page_gives_the_values_the_module_gives(self):
+        rows = VALUE_ROW.findall((ROOT / "docs" / "formula-language.md").read_text())
+        self.assertTrue(rows, "no row of text and value found: the tables have changed")
+        # One instance per text, all in one render, every input at 0 V.
+        instances = {f"text{i}": {"plugin": "Dalt Quorval", "pins": {"Function": text}}
+                     for i, (text, _) in enumerate(rows)}
+        patch = {"sampleRate": 1000, "blockSize": 10, "duration": 0.01, "instances": instances,
+                 "record": [f"{name}.Y" for name in instances]}
+        with tempfile.TemporaryDirectory() as out:
+            patch_file = Path(out) / "values.json"
+            patch_file.write_text(json.dumps(patch))
+            result = run_host("render", str(patch_file), "--out", out, "--json-summary")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        values = {pin["pin"]: pin["maxVolts"] for pin in json.loads(result.stdout)["pins"]}
+        for i, (text, written) in enumerate(rows):
+            with self.subTest(text=text):
+                # Y is a single-precision sample of a tenth of the volts.
+                self.assertAlmostEqual(values[f"text{i}.Y"], float(written), delta=1e-5)
 
 
 class PinTables(unittest.TestCase):
