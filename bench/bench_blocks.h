@@ -8,14 +8,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "expression_plugin/module/expression_pins.h"
 #include "host/single_export_host.h"
 #include "host/two_export_host.h"
+#include "trigger_plugins/clock/clock_pins.h"
+#include "trigger_plugins/random/random_pins.h"
 
 namespace bench {
 
 inline constexpr int32_t kBlockLength = 256;
 inline constexpr float kSampleRate = 44100.0f;
 inline constexpr int32_t kManyInstances = 1000;
+
+// The host's number for a module's pin, from the module's own pin order.
+template <class ModulePin>
+constexpr int32_t pinIndex(ModulePin pin) {
+    return static_cast<int32_t>(pin);
+}
 
 // time_per_sample for an iteration of `samplesPerIteration` samples (one block by default).
 void reportPerSample(benchmark::State& state, int64_t samplesPerIteration = kBlockLength);

@@ -33,16 +33,12 @@ namespace bench {
 
 namespace {
 
+using expression_module::ExpressionPin;
+using expression_module::kUnitsPerVolt;
+using expression_module::kVoltsPerUnit;
 using host_protocol::PinStatus;
 
-constexpr float kVoltsPerUnit = 10.0f;
-constexpr float kUnitsPerVolt = 0.1f;
 constexpr double kPi = 3.141592653589793;
-
-// Expression module pins: Function, Process, a, b, c, d, Y.
-constexpr int32_t kFunctionPin = 0;
-constexpr int32_t kFirstInputPin = 2;
-constexpr int32_t kOutputPin = 6;
 
 // Volts (sample × 10 in single precision, widened) to the output sample, as the module does.
 struct Volts {
@@ -195,11 +191,11 @@ std::unique_ptr<host::TwoExportInstance> streamingExpressionInstance(const char*
     instance->setSampleRate(kSampleRate);
     instance->setBlockSize(kBlockLength);
     instance->open();
-    instance->writeText(kFunctionPin, text);
+    instance->writeText(pinIndex(ExpressionPin::Function), text);
     for (int32_t input = 0; input < 4; ++input) {
-        const std::span<float> buffer = instance->buffer(kFirstInputPin + input);
+        const std::span<float> buffer = instance->buffer(pinIndex(ExpressionPin::A) + input);
         std::copy(blocks.inputs[input].begin(), blocks.inputs[input].end(), buffer.begin());
-        instance->sendStatus(kFirstInputPin + input, PinStatus::Streaming);
+        instance->sendStatus(pinIndex(ExpressionPin::A) + input, PinStatus::Streaming);
     }
     instance->process(0, kBlockLength);
     return instance;
@@ -215,7 +211,7 @@ void manyModulesBlock(benchmark::State& state, const char* text) {
     for (auto _ : state) {
         for (const auto& instance : instances) {
             instance->process(0, kBlockLength);
-            benchmark::DoNotOptimize(instance->buffer(kOutputPin).data());
+            benchmark::DoNotOptimize(instance->buffer(pinIndex(ExpressionPin::Y)).data());
         }
     }
     state.counters["time_per_sample"] =
@@ -226,7 +222,7 @@ void manyModulesBlock(benchmark::State& state, const char* text) {
 void runModule(benchmark::State& state, host::TwoExportInstance& instance) {
     for (auto _ : state) {
         instance.process(0, kBlockLength);
-        benchmark::DoNotOptimize(instance.buffer(kOutputPin).data());
+        benchmark::DoNotOptimize(instance.buffer(pinIndex(ExpressionPin::Y)).data());
     }
     reportPerSample(state);
 }
@@ -273,12 +269,12 @@ std::string dearestText() {
 void compileBlock(benchmark::State& state, const std::string& text) {
     const auto instance = streamingExpressionInstance(text.c_str());
     const std::string twins[2] = {text, text + " "};
-    instance->reserveText(kFunctionPin, twins[1].size());
+    instance->reserveText(pinIndex(ExpressionPin::Function), twins[1].size());
     int32_t next = 1;
     for (auto _ : state) {
-        instance->writeText(kFunctionPin, twins[next]);
+        instance->writeText(pinIndex(ExpressionPin::Function), twins[next]);
         instance->process(0, 1);
-        benchmark::DoNotOptimize(instance->buffer(kOutputPin).data());
+        benchmark::DoNotOptimize(instance->buffer(pinIndex(ExpressionPin::Y)).data());
         next = 1 - next;
     }
     state.counters["time_per_text"] =

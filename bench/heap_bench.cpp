@@ -14,6 +14,8 @@ namespace bench {
 
 namespace {
 
+using expression_module::ExpressionPin;
+
 size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -41,14 +43,12 @@ void registerHeapBenchmarks() {
     benchmark::RegisterBenchmark("Dalt Quorval/heap", [oneSample](benchmark::State& s) {
         daltQuorval();
         heapPerInstance(s, [oneSample] {
-            // Function, then the first input, a; the text is the benchmark's E2.
-            constexpr int32_t kFunctionPin = 0;
-            constexpr int32_t kFirstInputPin = 2;
+            // The text is the benchmark's E2.
             auto instance = daltQuorval().create(oneSample);
             instance->setBlockSize(1);
             instance->open();
-            instance->writeText(kFunctionPin, "sin(a * pi) * b");
-            instance->sendStatus(kFirstInputPin, host_protocol::PinStatus::Streaming);
+            instance->writeText(pinIndex(ExpressionPin::Function), "sin(a * pi) * b");
+            instance->sendStatus(pinIndex(ExpressionPin::A), host_protocol::PinStatus::Streaming);
             instance->process(0, 1);
             return instance;
         });

@@ -39,16 +39,10 @@ namespace bench {
 
 namespace {
 
+using expression_module::ExpressionPin;
 using host_protocol::PinStatus;
-
-// Kesh-Rnd pins: Gate, Level, Output, Seed, Plant. Kesh Clock pins: Freq, Reset, Cycles, Clock,
-// Impulse, Mode.
-constexpr int32_t kGatePin = 0;
-constexpr int32_t kLevelPin = 1;
-constexpr int32_t kRandomOutputPin = 2;
-constexpr int32_t kFrequencyPin = 0;
-constexpr int32_t kResetPin = 1;
-constexpr int32_t kClockOutputPin = 3;
+using kesh_clock::ClockPin;
+using kesh_rnd::RandomPin;
 
 constexpr int32_t kResetInterval = 64;
 
@@ -104,40 +98,40 @@ void runTriggerModule(benchmark::State& state, host::SingleExportInstance& insta
 void randomModuleBlock(benchmark::State& state, PinStatus gateStatus) {
     const auto instance = openTriggerModule(
         keshRnd(), gateStatus == PinStatus::Streaming ? kBlockLength : kEndlessBlockSize);
-    const std::span<float> gate = instance->buffer(kGatePin);
-    const std::span<float> level = instance->buffer(kLevelPin);
+    const std::span<float> gate = instance->buffer(pinIndex(RandomPin::Gate));
+    const std::span<float> level = instance->buffer(pinIndex(RandomPin::Level));
     const double samplesPerCycle = kSampleRate / 1000.0;
     for (int32_t i = 0; i < kBlockLength; ++i) {
         gate[i] = std::fmod(i, samplesPerCycle) < samplesPerCycle / 2 ? 0.5f : 0.0f;
         level[i] = 0.5f + 0.4f * inputBlocks().inputs[0][i];
     }
-    instance->sendStatus(kGatePin, gateStatus);
-    instance->sendStatus(kLevelPin, PinStatus::Streaming);
-    runTriggerModule(state, *instance, kRandomOutputPin);
+    instance->sendStatus(pinIndex(RandomPin::Gate), gateStatus);
+    instance->sendStatus(pinIndex(RandomPin::Level), PinStatus::Streaming);
+    runTriggerModule(state, *instance, pinIndex(RandomPin::Output));
 }
 
 // Freq streaming at 2 Hz (0.2, that is 2 V); Freq 0 lets the clock sleep.
 void clockModuleBlock(benchmark::State& state, float frequency) {
     const auto instance =
         openTriggerModule(keshClock(), frequency > 0.0f ? kBlockLength : kEndlessBlockSize);
-    instance->fill(kFrequencyPin, frequency);
-    instance->sendStatus(kFrequencyPin,
+    instance->fill(pinIndex(ClockPin::Freq), frequency);
+    instance->sendStatus(pinIndex(ClockPin::Freq),
                          frequency > 0.0f ? PinStatus::Streaming : PinStatus::OneShot);
-    runTriggerModule(state, *instance, kClockOutputPin);
+    runTriggerModule(state, *instance, pinIndex(ClockPin::Clock));
 }
 
 // The streaming clock, with Reset high on every 64th sample and low between, and a Reset status
 // queued for each of those samples: each restarts the cycle there.
 void clockResetBlock(benchmark::State& state) {
     const auto instance = openTriggerModule(keshClock());
-    instance->fill(kFrequencyPin, 0.2f);
-    const std::span<float> reset = instance->buffer(kResetPin);
+    instance->fill(pinIndex(ClockPin::Freq), 0.2f);
+    const std::span<float> reset = instance->buffer(pinIndex(ClockPin::Reset));
     for (int32_t i = 0; i < kBlockLength; ++i) reset[i] = i % kResetInterval == 0 ? 0.5f : 0.0f;
-    instance->sendStatus(kFrequencyPin, PinStatus::Streaming);
-    runTriggerModule(state, *instance, kClockOutputPin, [&] {
+    instance->sendStatus(pinIndex(ClockPin::Freq), PinStatus::Streaming);
+    runTriggerModule(state, *instance, pinIndex(ClockPin::Clock), [&] {
         const uint32_t blockStart = instance->samplePosition();
         for (int32_t at = 0; at < kBlockLength; at += kResetInterval) {
-            instance->sendStatus(kResetPin, PinStatus::OneShot, 0,
+            instance->sendStatus(pinIndex(ClockPin::Reset), PinStatus::OneShot, 0,
                                  blockStart + static_cast<uint32_t>(at));
         }
     });
@@ -147,20 +141,17 @@ void clockResetBlock(benchmark::State& state) {
 // every input reported OneShot: processUntilSleep, evaluating the same samples as E0/module and
 // counting down a block size that does not run out.
 void expressionUntilSleepBlock(benchmark::State& state) {
-    constexpr int32_t kFunctionPin = 0;
-    constexpr int32_t kFirstInputPin = 2;
-    constexpr int32_t kOutputPin = 6;
     auto instance = daltQuorval().create(host::InstanceOptions{.bufferCapacity = kBlockLength});
     instance->setSampleRate(kSampleRate);
     instance->setBlockSize(kEndlessBlockSize);
     instance->open();
-    instance->writeText(kFunctionPin, "y = a + b + c + d");
+    instance->writeText(pinIndex(ExpressionPin::Function), "y = a + b + c + d");
     for (int32_t input = 0; input < 4; ++input) {
         const std::vector<float>& samples = inputBlocks().inputs[input];
-        std::ranges::copy(samples, instance->buffer(kFirstInputPin + input).begin());
-        instance->sendStatus(kFirstInputPin + input, PinStatus::OneShot);
+        std::ranges::copy(samples, instance->buffer(pinIndex(ExpressionPin::A) + input).begin());
+        instance->sendStatus(pinIndex(ExpressionPin::A) + input, PinStatus::OneShot);
     }
-    float* const output = instance->buffer(kOutputPin).data();
+    float* const output = instance->buffer(pinIndex(ExpressionPin::Y)).data();
     instance->process(0, kBlockLength);
     for (auto _ : state) {
         instance->process(0, kBlockLength);

@@ -1,8 +1,9 @@
 // A module's pins as a constant table, and the filler that answers dispatcher opcode 6 from it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "host_protocol/pin_properties.h"
 
@@ -18,17 +19,19 @@ struct PinDescription {
 };
 
 // Fills `props` for pin `index` from `pins`, with the module's variable for that pin from
-// `variables` (one per pin, in the same order); false, leaving `props` alone, for an index
-// outside the table. Fields the table does not hold (flags) are left as the caller set them.
-inline bool fillPinProperties(std::span<const PinDescription> pins,
-                              std::span<void* const> variables, int32_t index,
-                              host_protocol::PinProperties* props) {
-    if (index < 0 || static_cast<size_t>(index) >= pins.size() ||
-        static_cast<size_t>(index) >= variables.size()) {
+// `variables` (the addresses of the module's members, one per pin, in the same order); false,
+// leaving `props` alone, for an index outside the table. Fields the table does not hold (flags)
+// are left as the caller set them.
+template <std::size_t PinCount, class... Variable>
+bool fillPinProperties(const std::array<PinDescription, PinCount>& pins, int32_t index,
+                       host_protocol::PinProperties* props, Variable*... variables) {
+    static_assert(sizeof...(Variable) == PinCount, "one variable for every pin");
+    if (index < 0 || static_cast<std::size_t>(index) >= PinCount) {
         return false;
     }
-    const PinDescription& pin = pins[static_cast<size_t>(index)];
-    props->variable = variables[static_cast<size_t>(index)];
+    void* const addresses[] = {variables...};
+    const PinDescription& pin = pins[static_cast<std::size_t>(index)];
+    props->variable = addresses[static_cast<std::size_t>(index)];
     props->direction = static_cast<int32_t>(pin.direction);
     props->dataType = static_cast<int32_t>(pin.dataType);
     props->name = pin.name;

@@ -98,22 +98,10 @@ void ModuleBase::handleEvent(ModuleEvent* event) {
 
 intptr_t ModuleBase::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) {
     switch (static_cast<DispatcherOpcode>(opcode)) {
-        case DispatcherOpcode::Open:
-            open();
-            return 0;
         case DispatcherOpcode::Close:
             close();
             delete this;
             return 1;
-        case DispatcherOpcode::SetSampleRate:
-            setSampleRate(opt);
-            return 0;
-        case DispatcherOpcode::SetBlockSize:
-            setBlockSize(value);
-            return 0;
-        case DispatcherOpcode::GetPinProperties:
-            if (ptr == nullptr) return 0;
-            return getPinProperties(index, static_cast<PinProperties*>(ptr)) ? 1 : 0;
         case DispatcherOpcode::Resume:
             resume();
             if (index > 0) resumeWith(index);
@@ -126,34 +114,12 @@ intptr_t ModuleBase::dispatch(int32_t opcode, int32_t index, int32_t value, void
                 .one = 1, .slotSize = kProcessSlotSize, .slot = &processFunction_, .zero = 0};
             return reinterpret_cast<intptr_t>(&processFunctionInfo);
         default:
-            return 0;
+            return answerSetup(static_cast<DispatcherOpcode>(opcode), index, value, ptr, opt);
     }
 }
 
 void ModuleBase::open() {
     buildPinTable();
-}
-
-void ModuleBase::close() {}
-
-void ModuleBase::setSampleRate(float sampleRate) {
-    sampleRate_ = sampleRate;
-}
-
-void ModuleBase::setBlockSize(int32_t blockSize) {
-    blockSize_ = blockSize;
-}
-
-float ModuleBase::getSampleRate() {
-    return sampleRate_;
-}
-
-int32_t ModuleBase::getBlockSize() {
-    return blockSize_;
-}
-
-bool ModuleBase::getPinProperties(int32_t, PinProperties*) {
-    return false;
 }
 
 void ModuleBase::resume() {}

@@ -13,6 +13,7 @@
 #include "host_protocol/module_event.h"
 #include "host_protocol/pin_properties.h"
 #include "host_protocol/two_export_record.h"
+#include "module_common/host_setup.h"
 #include "module_common/sleep_countdown.h"
 
 namespace two_export_framework {
@@ -22,20 +23,18 @@ namespace two_export_framework {
 // which fills name, id and about (static texts) for the export getModuleProperties. Its
 // constructor takes (HostCallback, void* hostData) and passes them on. The host holds the
 // address of `record`, so an instance is neither copyable nor movable.
-class ModuleBase {
+class ModuleBase : public module_common::HostSetup {
   public:
     ModuleBase(host_protocol::HostCallback hostCallback, void* hostData);
     // Destroys the Pin objects.
-    virtual ~ModuleBase();
-    ModuleBase(const ModuleBase&) = delete;
-    ModuleBase& operator=(const ModuleBase&) = delete;
+    ~ModuleBase() override;
 
     // ---- Virtual operations ------------------------------------------------------------------
-    // One per dispatcher opcode and event type of the form, each a default a module may
-    // override. Dalt-F Quorval overrides pinChanged, open and getPinProperties; the others
-    // (resumeWith, onDataEvent and handleOpcode12 among them) stay because a module of this form
-    // answers everything a host may send through them, and the framework's tests reach them
-    // through their test module and the real exports.
+    // One per dispatcher opcode and event type of the form (those of the set-up opcodes in
+    // module_common::HostSetup), each a default a module may override. Dalt-F Quorval overrides
+    // pinChanged, open and getPinProperties; the others (resumeWith, onDataEvent and handleOpcode12
+    // among them) stay because a module of this form answers everything a host may send through
+    // them, and the framework's tests reach them through their test module and the real exports.
 
     // Who calls: Pin::onStatusEvent, after the pin's status has been stored.
     virtual void pinChanged(Pin* pin);
@@ -46,16 +45,8 @@ class ModuleBase {
     // Opcode 13 rewrites the one ProcessFunctionInfo that all instances of the library share:
     // the host reads it before asking again and never sends opcode 13 from two threads at once.
     virtual intptr_t dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt);
-    // Who calls: dispatcher opcode 0. The default builds the pin table.
-    virtual void open();
-    // Who calls: dispatcher opcode 1, right before the instance is destroyed.
-    virtual void close();
-    virtual void setSampleRate(float sampleRate);
-    virtual void setBlockSize(int32_t blockSize);
-    virtual float getSampleRate();
-    virtual int32_t getBlockSize();
-    // Fills the description of pin `index`; false past the last pin (and for negative indices).
-    virtual bool getPinProperties(int32_t index, host_protocol::PinProperties* props);
+    // The default builds the pin table.
+    void open() override;
     // Who calls: dispatcher opcode 8; resumeWith follows when its index is greater than 0.
     virtual void resume();
     virtual void resumeWith(int32_t index);
@@ -111,8 +102,6 @@ class ModuleBase {
 
     host_protocol::HostCallback hostCallback_;
     host_protocol::two_export::ModuleRecord record_;
-    float sampleRate_ = 44100.0f;
-    int32_t blockSize_ = 1024;
     std::unique_ptr<Pin[]> pins_;
     int32_t pinCount_ = 0;
     host_protocol::two_export::ProcessFunctionSlot processFunction_;

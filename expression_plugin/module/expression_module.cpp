@@ -1,6 +1,7 @@
 #include "expression_plugin/module/expression_module.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <limits>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "expression_plugin/framework/process_function.h"
 #include "expression_plugin/module/expression_identity.h"
 #include "expression_plugin/module/expression_pins.h"
+#include "module_common/module_identity.h"
 #include "module_common/pin_description.h"
 
 namespace expression_module {
@@ -33,9 +35,6 @@ constexpr bool pinsNamedAsInputs() {
 }
 static_assert(pinsNamedAsInputs());
 
-constexpr float kVoltsPerUnit = 10.0f;
-// Single precision on purpose: stored patches were made with this exact factor.
-constexpr float kUnitsPerVolt = 0.1f;
 // Kept inputs after open: against it every input that is a number counts as changed, so the
 // first processed sample evaluates unless all four inputs are not a number.
 constexpr float kForgottenInput = std::numeric_limits<float>::quiet_NaN();
@@ -51,7 +50,7 @@ const char kAboutText[] =
     "hypot, rad, deg, sgn";
 
 // Indexed by ExpressionPin.
-constexpr module_common::PinDescription kPinDescriptions[] = {
+constexpr std::array<module_common::PinDescription, kExpressionPinCount> kPinDescriptions = {{
     {"Function", PinDirection::Input, PinDataType::Text, "y = a + b + c + d", nullptr},
     {"Process", PinDirection::Input, PinDataType::Enumeration, "0",
      "Sample Rate=0,Sample Frames=1"},
@@ -60,8 +59,7 @@ constexpr module_common::PinDescription kPinDescriptions[] = {
     {kInputNames[2], PinDirection::Input, PinDataType::Stream, "0", nullptr},
     {kInputNames[3], PinDirection::Input, PinDataType::Stream, "0", nullptr},
     {"Y", PinDirection::Output, PinDataType::Stream, nullptr, nullptr},
-};
-static_assert(std::size(kPinDescriptions) == kExpressionPinCount);
+}};
 
 constexpr ExpressionPin kInputStreamPins[] = {ExpressionPin::A, ExpressionPin::B, ExpressionPin::C,
                                               ExpressionPin::D};
@@ -151,17 +149,13 @@ ExpressionModule::ExpressionModule(host_protocol::HostCallback hostCallback, voi
     : ModuleBase(hostCallback, hostData) {}
 
 bool ExpressionModule::getProperties(ModuleProperties* props) {
-    props->name = kModuleName;
-    props->id = kModuleId;
-    props->about = kAboutText;
-    return true;
+    return module_common::fillModuleProperties({kModuleName, kModuleId, kAboutText}, props);
 }
 
 bool ExpressionModule::getPinProperties(int32_t index, PinProperties* props) {
-    void* const variables[] = {&functionText_, &processMode_, &inputs_[0], &inputs_[1],
-                               &inputs_[2],    &inputs_[3],   &outY_};
-    static_assert(std::size(variables) == kExpressionPinCount);
-    return module_common::fillPinProperties(kPinDescriptions, variables, index, props);
+    return module_common::fillPinProperties(kPinDescriptions, index, props, &functionText_,
+                                            &processMode_, &inputs_[0], &inputs_[1], &inputs_[2],
+                                            &inputs_[3], &outY_);
 }
 
 void ExpressionModule::open() {

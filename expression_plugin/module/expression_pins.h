@@ -17,6 +17,11 @@ enum class ExpressionPin : int32_t {
 
 inline constexpr int32_t kExpressionPinCount = 7;
 
+// The scaling between the streams and the volts the expression computes in.
+inline constexpr float kVoltsPerUnit = 10.0f;
+// Single precision on purpose: stored patches were made with this exact factor.
+inline constexpr float kUnitsPerVolt = 0.1f;
+
 // The Process pin's values.
 enum class ProcessMode : int16_t {
     SampleRate = 0,    // evaluate at every sample

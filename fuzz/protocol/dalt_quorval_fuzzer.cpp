@@ -7,23 +7,16 @@
 
 namespace {
 
-class DaltQuorval : public protocol_fuzz::PluginUnderTest {
-  public:
-    std::unique_ptr<host::Instance> create(const host::InstanceOptions& options) const override {
-        return plugin_.create(options);
-    }
-    bool twoExportForm() const override { return true; }
-    // Any value is a possible expression result.
-    bool outputsValid(host::Instance&, int32_t, int32_t) const override { return true; }
-
-  private:
-    host::TwoExportPlugin plugin_{DALT_QUORVAL_PATH};
-};
+// Any value is a possible expression result.
+bool anyOutputValid(host::Instance&, int32_t, int32_t) {
+    return true;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const DaltQuorval plugin;
+    static const protocol_fuzz::LibraryUnderTest<host::TwoExportPlugin> plugin(DALT_QUORVAL_PATH,
+                                                                               &anyOutputValid);
     protocol_fuzz::runHostActions(plugin, data, size);
     return 0;
 }

@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "host/instance.h"
+#include "host/two_export_host.h"
 
 namespace protocol_fuzz {
 
@@ -27,6 +29,29 @@ class PluginUnderTest {
     // Called after every process call that went through the host: false when an output
     // sample in positions start .. start + count - 1 breaks the module's own rule.
     virtual bool outputsValid(host::Instance& instance, int32_t start, int32_t count) const = 0;
+};
+
+// A module's own rule for its outputs, as PluginUnderTest::outputsValid asks it.
+using OutputRule = bool (*)(host::Instance& instance, int32_t start, int32_t count);
+
+// The library at `path`, loaded by the host of its form (host::TwoExportPlugin or
+// host::SingleExportPlugin), with the rule its module's outputs keep.
+template <class FormHost>
+class LibraryUnderTest final : public PluginUnderTest {
+  public:
+    LibraryUnderTest(const char* path, OutputRule outputRule)
+        : plugin_(path), outputRule_(outputRule) {}
+    std::unique_ptr<host::Instance> create(const host::InstanceOptions& options) const override {
+        return plugin_.create(options);
+    }
+    bool twoExportForm() const override { return std::is_same_v<FormHost, host::TwoExportPlugin>; }
+    bool outputsValid(host::Instance& instance, int32_t start, int32_t count) const override {
+        return outputRule_(instance, start, count);
+    }
+
+  private:
+    FormHost plugin_;
+    OutputRule outputRule_;
 };
 
 // Performs the input; stops the process (__builtin_trap) when a protocol answer is wrong, so

@@ -87,21 +87,35 @@ float carriedPhase(float phase, float from, float to) {
     return phase;
 }
 
-// The completed cycles at which the Impulse fires again: Cycles in volts less one half, so that the
-// count of cycles rounds to the nearest whole number with halves going down. None above 0 leaves
-// only the Impulse after a restart; an infinite one is capped there too, so that the restart's
-// Impulse still fires.
-float impulseThreshold(float cyclesSample) {
-    const float threshold = narrowToFloat(static_cast<double>(cyclesSample) * 10.0 - 0.5);
+using Cycle = ClockCore::Cycle;
+using Controls = ClockCore::Controls;
+
+// The period in samples for a Freq sample (1 V = 1 Hz, or 1 beat per minute) at the sample rate.
+// The 0.1 is the single-precision constant; the quotient and product are taken in double and
+// stored as float.
+float periodOf(const Controls& controls) {
+    const float period =
+        narrowToFloat(static_cast<double>(0.1f) / static_cast<double>(controls.freq) *
+                      static_cast<double>(controls.sampleRate));
+    return controls.perMinute ? period * 60.0f : period;
+}
+
+// The completed cycles at which the Impulse fires again: Cycles in volts less one half, so that
+// the count of cycles rounds to the nearest whole number with halves going down. None above 0
+// leaves only the Impulse after a restart; an infinite one is capped there too, so that the
+// restart's Impulse still fires.
+float thresholdOf(const Controls& controls) {
+    const float threshold = narrowToFloat(static_cast<double>(controls.cycles) * 10.0 - 0.5);
     return threshold > 0.0f && threshold <= kLargestFloat ? threshold : kLargestFloat;
 }
 
-// What the samples of one call run with.
-struct Cycle {
-    float period;
-    float halfPeriod;
-    float threshold;
-};
+// Bit for bit, so that a not-a-number matches itself.
+bool sameControls(const Controls& a, const Controls& b) {
+    return std::bit_cast<uint32_t>(a.freq) == std::bit_cast<uint32_t>(b.freq) &&
+           std::bit_cast<uint32_t>(a.cycles) == std::bit_cast<uint32_t>(b.cycles) &&
+           std::bit_cast<uint32_t>(a.sampleRate) == std::bit_cast<uint32_t>(b.sampleRate) &&
+           a.perMinute == b.perMinute;
+}
 
 // A stretch of samples from a phase on: `length` samples, of which the first `highLength` carry
 // Clock high; with `cycleEnds` its last sample wraps the cycle, and with `standsStill` the phase
@@ -188,22 +202,24 @@ void writeSamples(Position& at, const Cycle& cycle, float* clock, float* impulse
 
 }  // namespace
 
-float CyclePeriod::periodOf(float freqSample, float rate, bool perMinute) {
-    // The 0.1 is the single-precision constant; the quotient and product are taken in double and
-    // stored as float.
-    const float period = narrowToFloat(static_cast<double>(0.1f) / static_cast<double>(freqSample) *
-                                       static_cast<double>(rate));
-    return perMinute ? period * 60.0f : period;
-}
-
 void ClockCore::restart() {
     position_ = Position{};
     periodInForce_ = false;
 }
 
+const ClockCore::Cycle& ClockCore::cycleFor(const Controls& controls) {
+    if (!cycleKnown_ || !sameControls(controls, cycleControls_)) {
+        const float period = periodOf(controls);
+        cycle_ = {period, period * 0.5f, thresholdOf(controls)};
+        cycleControls_ = controls;
+        cycleKnown_ = true;
+    }
+    return cycle_;
+}
+
 void ClockCore::run(const Controls& controls, float* clock, float* impulse, int32_t count) {
-    const float period = period_.of(controls.freq, controls.sampleRate, controls.perMinute);
-    const Cycle cycle{period, period * 0.5f, impulseThreshold(controls.cycles)};
+    const Cycle cycle = cycleFor(controls);
+    const float period = cycle.period;
     // A copy the compiler keeps in registers: the output stores cannot reach it.
     Position at = position_;
     // A new period takes the cycle under way as it stands. While the period stays, and for the

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "host_protocol/pin_properties.h"
+#include "module_common/module_identity.h"
 #include "module_common/pin_description.h"
 #include "trigger_plugins/clock/clock_pins.h"
 
@@ -14,19 +15,21 @@ using host_protocol::PinStatus;
 
 namespace {
 
-constexpr const char* kName = "Clock";
-constexpr const char* kId = "Kesh Clock";
-constexpr const char* kAbout =
-    "Clock v1.2\n"
-    "Made for the Dalt/Kesh module set\n"
-    "Contact: the Dalt/Kesh project's issue tracker\n"
-    "\n"
-    "Quick Help:\n"
-    "Freq - Frequency of the clock cycle\n"
-    "Reset - Resets clock cycle and sends 'Impulse'\n"
-    "Cycles - Number of clock cycles between an 'Impulse'\n"
-    "Clock - Connect to clock input on a sequencer (0V/5V)\n"
-    "Impulse - Single-sample 5V impulse every 'Cycles' cycles";
+constexpr module_common::ModuleIdentity kIdentity = {
+    .name = "Clock",
+    .id = "Kesh Clock",
+    .about =
+        "Clock v1.2\n"
+        "Made for the Dalt/Kesh module set\n"
+        "Contact: the Dalt/Kesh project's issue tracker\n"
+        "\n"
+        "Quick Help:\n"
+        "Freq - Frequency of the clock cycle\n"
+        "Reset - Resets clock cycle and sends 'Impulse'\n"
+        "Cycles - Number of clock cycles between an 'Impulse'\n"
+        "Clock - Connect to clock input on a sequencer (0V/5V)\n"
+        "Impulse - Single-sample 5V impulse every 'Cycles' cycles",
+};
 
 // Stream defaults are in volts, as the host shows them: Cycles "16" is the stream value 1.6.
 constexpr std::array<module_common::PinDescription, kClockPinCount> kPins = {{
@@ -37,7 +40,6 @@ constexpr std::array<module_common::PinDescription, kClockPinCount> kPins = {{
     {"Impulse", PinDirection::Output, PinDataType::Stream, nullptr, nullptr},
     {"Mode", PinDirection::Input, PinDataType::Enumeration, "0", "Hz,BPM"},
 }};
-static_assert(kPins.size() == static_cast<size_t>(kClockPinCount));
 
 constexpr int32_t index(ClockPin pin) {
     return static_cast<int32_t>(pin);
@@ -45,21 +47,14 @@ constexpr int32_t index(ClockPin pin) {
 
 }  // namespace
 
-ClockModule::ClockModule(host_protocol::HostCallback callback) : ModuleBase(callback, kPinRepeat) {
+ClockModule::ClockModule(host_protocol::HostCallback callback)
+    : ModuleBase(callback, kPinRepeat, &kIdentity) {
     setProcessFunction(&ClockModule::processSamples);
 }
 
-bool ClockModule::getModuleProperties(ModuleProperties* props) {
-    props->name = kName;
-    props->id = kId;
-    props->about = kAbout;
-    return true;
-}
-
 bool ClockModule::getPinProperties(int32_t pinIndex, PinProperties* props) {
-    void* const variables[] = {&freq_, &reset_, &cycles_, &clock_, &impulse_, &mode_};
-    static_assert(std::size(variables) == kClockPinCount);
-    return module_common::fillPinProperties(kPins, variables, pinIndex, props);
+    return module_common::fillPinProperties(kPins, pinIndex, props, &freq_, &reset_, &cycles_,
+                                            &clock_, &impulse_, &mode_);
 }
 
 void ClockModule::open() {

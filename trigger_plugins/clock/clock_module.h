@@ -24,9 +24,7 @@ class ClockModule : public ModuleBase {
 
     // Streams (processSamples) until the first pin change chooses otherwise.
     explicit ClockModule(host_protocol::HostCallback callback);
-    ~ClockModule() override = default;
 
-    bool getModuleProperties(ModuleProperties* props) override;
     // Indices 0 to 5 (ClockPin); false for any other.
     bool getPinProperties(int32_t index, PinProperties* props) override;
     // Builds the pins and restarts the cycle, so the first sample carries an Impulse. Both

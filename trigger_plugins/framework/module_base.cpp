@@ -9,8 +9,9 @@
 
 namespace single_export_framework {
 
-ModuleBase::ModuleBase(host_protocol::HostCallback callback, PinRepeat pinRepeat)
-    : hostCallback_(callback), pinRepeat_(pinRepeat) {
+ModuleBase::ModuleBase(host_protocol::HostCallback callback, PinRepeat pinRepeat,
+                       const module_common::ModuleIdentity* identity)
+    : hostCallback_(callback), pinRepeat_(pinRepeat), identity_(identity) {
     record_.magic = host_protocol::single_export::kMagic;
     record_.dispatcher = &ModuleBase::dispatcherEntry;
     record_.instance = this;
@@ -65,26 +66,13 @@ void PROTOCOL_CALL ModuleBase::processEntry(ModuleRecord* record, int32_t start,
 intptr_t ModuleBase::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) {
     using host_protocol::DispatcherOpcode;
     switch (static_cast<DispatcherOpcode>(opcode)) {
-        case DispatcherOpcode::Open:
-            open();
-            return 0;
         case DispatcherOpcode::Close:
             close();
-            return 0;
-        case DispatcherOpcode::SetSampleRate:
-            setSampleRate(opt);
-            return 0;
-        case DispatcherOpcode::SetBlockSize:
-            setBlockSize(value);
             return 0;
         case DispatcherOpcode::Query4:
             return answerQuery4(ptr) ? 1 : 0;
         case DispatcherOpcode::Query5:
             return answerQuery5(ptr) ? 1 : 0;
-        case DispatcherOpcode::GetPinProperties:
-            // No record to fill: nothing is described.
-            return ptr != nullptr && getPinProperties(index, static_cast<PinProperties*>(ptr)) ? 1
-                                                                                               : 0;
         case DispatcherOpcode::QueueEvent:
             queueHostEvent(static_cast<const ModuleEvent*>(ptr));
             return 0;
@@ -97,7 +85,7 @@ intptr_t ModuleBase::dispatch(int32_t opcode, int32_t index, int32_t value, void
         case DispatcherOpcode::QueueEmpty:
             return eventQueue_.empty() ? 1 : 0;
         default:
-            return 0;
+            return answerSetup(static_cast<DispatcherOpcode>(opcode), index, value, ptr, opt);
     }
 }
 
@@ -109,30 +97,8 @@ void ModuleBase::open() {
     buildPinTable();
 }
 
-void ModuleBase::close() {}
-
-void ModuleBase::setSampleRate(float rate) {
-    sampleRate_ = rate;
-}
-
-void ModuleBase::setBlockSize(int32_t size) {
-    blockSize_ = size;
-}
-
-float ModuleBase::getSampleRate() {
-    return sampleRate_;
-}
-
-int32_t ModuleBase::getBlockSize() {
-    return blockSize_;
-}
-
-bool ModuleBase::getModuleProperties(ModuleProperties*) {
-    return false;
-}
-
-bool ModuleBase::getPinProperties(int32_t, PinProperties*) {
-    return false;
+bool ModuleBase::getModuleProperties(ModuleProperties* props) {
+    return identity_ != nullptr && module_common::fillModuleProperties(*identity_, props);
 }
 
 bool ModuleBase::answerQuery5(void*) {

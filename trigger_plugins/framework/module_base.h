@@ -12,6 +12,8 @@
 #include "host_protocol/module_properties.h"
 #include "host_protocol/pin_properties.h"
 #include "host_protocol/single_export_record.h"
+#include "module_common/host_setup.h"
+#include "module_common/module_identity.h"
 #include "module_common/sleep_countdown.h"
 #include "trigger_plugins/framework/event_node_pool.h"
 #include "trigger_plugins/framework/event_queue.h"
@@ -20,7 +22,7 @@
 
 namespace single_export_framework {
 
-class ModuleBase {
+class ModuleBase : public module_common::HostSetup {
   public:
     using ModuleRecord = host_protocol::single_export::ModuleRecord;
     using ModuleEvent = host_protocol::ModuleEvent;
@@ -33,24 +35,24 @@ class ModuleBase {
 
     // Sets every field to its initial value; sends nothing to the host. A null callback answers
     // 0 to every host call. `pinRepeat` fills the pin table's places beyond the described pins.
-    ModuleBase(host_protocol::HostCallback callback, PinRepeat pinRepeat);
-
-    // The host holds the address of `record`.
-    ModuleBase(const ModuleBase&) = delete;
-    ModuleBase& operator=(const ModuleBase&) = delete;
+    // `identity`, static storage of the library, answers dispatcher opcode 9.
+    ModuleBase(host_protocol::HostCallback callback, PinRepeat pinRepeat,
+               const module_common::ModuleIdentity* identity = nullptr);
 
     // ---- Virtual operations ----
-    // One per dispatcher opcode and event type of the form, each a default a module may
-    // override. Kesh-Rnd and Kesh Clock override the module properties, the pin descriptions,
-    // open and pinChanged; the others (answerQuery4, answerQuery5 and onDataEvent among them)
-    // stay because a module of this form answers everything a host may send through them, and
-    // the framework's tests reach them through their probe module and the real export.
+    // One per dispatcher opcode and event type of the form (those of the set-up opcodes in
+    // module_common::HostSetup), each a default a module may override. Kesh-Rnd and Kesh Clock
+    // give their identity to the constructor and override the pin descriptions, open and
+    // pinChanged; the others (answerQuery4, answerQuery5 and onDataEvent among them) stay because a
+    // module of this form answers everything a host may send through them, and the framework's
+    // tests reach them through their probe module and the real export.
 
     // Called by Pin::onStatusEvent after the pin's value was applied; sampleClock() is then the
     // position of the change.
     virtual void pinChanged(Pin* pin);
-    // Releases the pins and every event still queued.
-    virtual ~ModuleBase();
+    // Releases the pins and every event still queued. The host holds the address of `record`,
+    // so an instance is neither copyable nor movable.
+    ~ModuleBase() override;
     // The record's block entry: runs the process function in sub-blocks split at the queued
     // events' times and handles each event at its sample; sampleClock() advances by count.
     virtual void processBlock(int32_t start, int32_t count);
@@ -58,18 +60,11 @@ class ModuleBase {
     virtual intptr_t dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt);
     // Takes the host's sample position and builds the pin table. A module's open calls this
     // first, then reports its output statuses and installs its process function.
-    virtual void open();
-    virtual void close();
-    virtual void setSampleRate(float rate);
-    virtual void setBlockSize(int32_t size);
-    virtual float getSampleRate();
-    virtual int32_t getBlockSize();
+    void open() override;
     // Acts on one event by type: 0 pin status, 2 data; others are ignored.
     virtual void handleEvent(ModuleEvent* event);
-    // Dispatcher opcode 9; the texts must be static storage of the library.
+    // Dispatcher opcode 9: the identity given at construction; false without one.
     virtual bool getModuleProperties(ModuleProperties* props);
-    // Dispatcher opcode 6 and open: false ends the pin descriptions.
-    virtual bool getPinProperties(int32_t index, PinProperties* props);
     virtual bool answerQuery5(void* ptr);
     virtual bool answerQuery4(void* ptr);
     // Dispatcher opcode 8: re-reads the host's sample position and moves overdue events to it.
@@ -90,9 +85,6 @@ class ModuleBase {
     // The position of the next sample to process; during handleEvent, the event's position.
     // Never asks the host.
     uint32_t sampleClock() const { return sampleClock_; }
-
-    // The rate the host set, read without a virtual call, for a module's per-call set-up.
-    float sampleRate() const { return sampleRate_; }
 
     // Takes effect from the next sub-block; the host is not told.
     void setProcessFunction(ProcessFunction routine) { processFunction_ = routine; }
@@ -153,9 +145,8 @@ class ModuleBase {
 
     host_protocol::HostCallback hostCallback_;
     PinRepeat pinRepeat_;
+    const module_common::ModuleIdentity* identity_;
     ModuleRecord record_{};
-    float sampleRate_ = 44100.0f;
-    int32_t blockSize_ = 1024;
     Pin* pins_ = nullptr;
     int32_t pinCount_ = 0;
     uint32_t sampleClock_ = 0;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "host_protocol/pin_properties.h"
+#include "module_common/module_identity.h"
 #include "module_common/pin_description.h"
 #include "trigger_plugins/random/fresh_seed.h"
 #include "trigger_plugins/random/held_run.h"
@@ -17,11 +18,15 @@ using host_protocol::PinStatus;
 
 namespace {
 
-constexpr const char* kName = "Kesh-Rnd";
-constexpr const char* kAbout =
-    "Seeded Random Generator v1.2\n"
-    "Made for the Dalt/Kesh module set\n"
-    "Contact: the Dalt/Kesh project's issue tracker";
+// The name is also the id.
+constexpr module_common::ModuleIdentity kIdentity = {
+    .name = "Kesh-Rnd",
+    .id = "Kesh-Rnd",
+    .about =
+        "Seeded Random Generator v1.2\n"
+        "Made for the Dalt/Kesh module set\n"
+        "Contact: the Dalt/Kesh project's issue tracker",
+};
 
 // Defaults and the range text are in volts, as the host shows them.
 constexpr std::array<module_common::PinDescription, kRandomPinCount> kPins = {{
@@ -31,7 +36,6 @@ constexpr std::array<module_common::PinDescription, kRandomPinCount> kPins = {{
     {"Seed", PinDirection::Input, PinDataType::Stream, "0", "10000,0,10000,0"},
     {"Plant", PinDirection::Input, PinDataType::Stream, "0", nullptr},
 }};
-static_assert(kPins.size() == static_cast<size_t>(kRandomPinCount));
 
 constexpr int32_t index(RandomPin pin) {
     return static_cast<int32_t>(pin);
@@ -44,21 +48,13 @@ constexpr bool isStreaming(int32_t status) {
 }  // namespace
 
 SeededRandomModule::SeededRandomModule(host_protocol::HostCallback callback)
-    : ModuleBase(callback, kPinRepeat) {
+    : ModuleBase(callback, kPinRepeat, &kIdentity) {
     setProcessFunction(&SeededRandomModule::processSamples);
 }
 
-bool SeededRandomModule::getModuleProperties(ModuleProperties* props) {
-    props->name = kName;
-    props->id = kName;
-    props->about = kAbout;
-    return true;
-}
-
 bool SeededRandomModule::getPinProperties(int32_t pinIndex, PinProperties* props) {
-    void* const variables[] = {&gate_, &level_, &output_, &seed_, &plant_};
-    static_assert(std::size(variables) == kRandomPinCount);
-    return module_common::fillPinProperties(kPins, variables, pinIndex, props);
+    return module_common::fillPinProperties(kPins, pinIndex, props, &gate_, &level_, &output_,
+                                            &seed_, &plant_);
 }
 
 void SeededRandomModule::open() {

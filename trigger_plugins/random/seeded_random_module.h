@@ -23,9 +23,7 @@ class SeededRandomModule : public ModuleBase {
 
     // Streams (processSamples) until the first pin change chooses otherwise.
     explicit SeededRandomModule(host_protocol::HostCallback callback);
-    ~SeededRandomModule() override = default;
 
-    bool getModuleProperties(ModuleProperties* props) override;
     // Indices 0 to 4 (RandomPin); false for any other.
     bool getPinProperties(int32_t index, PinProperties* props) override;
     // Builds the pins, clears the held value and the last Gate sample, and asks the next
