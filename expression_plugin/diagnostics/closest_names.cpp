@@ -39,6 +39,8 @@ std::vector<std::string> closestNames(const std::string& name,
     std::vector<std::pair<size_t, std::string>> close;
     for (const std::string& candidate : candidates) {
         std::string known = lowered(candidate);
+        // The name itself is no suggestion: it is not what was meant, or it would have matched.
+        if (known == wanted) continue;
         size_t shorter = std::min(wanted.size(), known.size());
         // Up to a third of the letters may be wrong, but never all of them ("q" is not a slip
         // for "a"); a name of three letters or more inside the other counts as one slip
@@ -61,6 +63,10 @@ std::vector<std::string> closestNames(const std::string& name,
 }
 
 }  // namespace
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return lowered(a) == lowered(b);
+}
 
 std::string didYouMean(const std::string& name, const std::vector<std::string>& candidates) {
     std::vector<std::string> names = closestNames(name, candidates);

@@ -11,4 +11,8 @@ namespace expression_diagnostics {
 // letters, or that contain it or are contained in it, case ignored.
 std::string didYouMean(const std::string& name, const std::vector<std::string>& candidates);
 
+// Whether two names are the same, case ignored: the rule for every name a person types (plug-in
+// names, choices, signals, formats).
+bool sameIgnoringCase(const std::string& a, const std::string& b);
+
 }  // namespace expression_diagnostics

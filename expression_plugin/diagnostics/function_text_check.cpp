@@ -1,6 +1,7 @@
 #include "expression_plugin/diagnostics/function_text_check.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "expression_plugin/evaluator/compiled_expression.h"
 #include "expression_plugin/evaluator/constant_table.h"
 #include "expression_plugin/evaluator/function_table.h"
+#include "expression_plugin/evaluator/operations.h"
 #include "expression_plugin/module/expression_identity.h"
 #include "expression_plugin/module/expression_pins.h"
 
@@ -31,7 +33,20 @@ struct Token {
     TokenType type;
     std::string name;  // a Name's text as the evaluator holds it: lowered, cut to 15 characters
     char lookAhead;    // the character after the token and its blanks
+    bool assigns;      // a Name the evaluator assigns: "=" follows it where an assignment starts
 };
+
+bool isDelimiter(const Token* token, char delimiter, const std::string& read) {
+    return token != nullptr && token->type == TokenType::Delimiter &&
+           read[token->start] == delimiter;
+}
+
+// Where the evaluator's grammar takes an operand with its sign: at the start, after "(", ","
+// "=" or an operator; not after ")", a number or a name.
+bool startsOperand(const Token* previous, const std::string& read) {
+    return previous == nullptr ||
+           (previous->type == TokenType::Delimiter && read[previous->start] != ')');
+}
 
 // A text as the module reads it: the text given, the part of it the module reads, that part's
 // tokens and the names it assigns.
@@ -49,10 +64,16 @@ std::vector<Token> scanTokens(const std::string& read) {
     for (;;) {
         bool valid = scanner.next();
         if (valid && scanner.type() == TokenType::End) return tokens;
-        Token token{size_t(scanner.tokenStart()), 1, scanner.type(), "", scanner.lookAhead()};
+        Token token{size_t(scanner.tokenStart()), 1,    scanner.type(), "",
+                    scanner.lookAhead(),          false};
         if (valid && (token.type == TokenType::Name || token.type == TokenType::Number))
             token.length = size_t(scanner.runEnd() - scanner.runBegin());
         if (valid && token.type == TokenType::Name) token.name = scanner.tokenText();
+        // An assignment stands at the start of the text, of a parenthesis or of an argument.
+        const Token* previous = tokens.empty() ? nullptr : &tokens.back();
+        token.assigns = token.type == TokenType::Name && token.lookAhead == '=' &&
+                        (previous == nullptr || isDelimiter(previous, '(', read) ||
+                         isDelimiter(previous, ',', read));
         if (!valid) token.length = utf8SequenceLength(read, token.start);
         tokens.push_back(token);
     }
@@ -62,8 +83,7 @@ ReadText readText(const std::string& text, size_t end) {
     ReadText reading{text, text.substr(0, std::min(end, kReadLength)), {}, {}};
     reading.tokens = scanTokens(reading.read);
     for (const Token& token : reading.tokens)
-        if (token.type == TokenType::Name && token.lookAhead == '=')
-            reading.assigned.insert(token.name);
+        if (token.assigns) reading.assigned.insert(token.name);
     return reading;
 }
 
@@ -116,8 +136,15 @@ std::string unknownName(const ReadText& reading, const Token& token) {
     bool called = token.lookAhead == '(';
     EvalErrorCode code =
         called ? EvalErrorCode::UnrecognisedFunction : EvalErrorCode::UnknownVariable;
-    return std::string(expression::errorMessage(code)) + " " + describe(reading, &token) +
-           nameHint(token.name, called, reading.assigned);
+    std::string message =
+        std::string(expression::errorMessage(code)) + " " + describe(reading, &token);
+    // "y = n = 5": the second "=" is no assignment, so n is read as a variable.
+    if (token.lookAhead == '=' && !token.assigns)
+        return message +
+               " (a name takes \"=\" only at the start of the text, of a parenthesis "
+               "or of an argument: write (" +
+               token.name + " = ...))";
+    return message + nameHint(token.name, called, reading.assigned);
 }
 
 // The last character before `offset` that is not a blank: the end of the last token an
@@ -219,8 +246,7 @@ void addUnknownNames(const ReadText& reading, const expression::CompiledExpressi
         record.code == EvalErrorCode::UnrecognisedFunction)
         namesReported.insert(record.tokenText);
     for (const Token& token : reading.tokens) {
-        if (token.type != TokenType::Name || token.lookAhead == '=' ||
-            isKnown(token, reading.assigned))
+        if (token.type != TokenType::Name || token.assigns || isKnown(token, reading.assigned))
             continue;
         if (namesReported.insert(token.name).second)
             problems.push_back({token.start, unknownName(reading, token)});
@@ -253,6 +279,70 @@ std::vector<TextProblem> onePerPlace(const std::vector<TextProblem>& problems) {
     return unique;
 }
 
+// A value as the module's numbers are written: the shortest text that reads back the same.
+std::string shownNumber(double value) {
+    char buffer[32];
+    auto written = std::to_chars(std::begin(buffer), std::end(buffer), value);
+    return std::string(buffer, written.ptr);
+}
+
+// A number run the evaluator reads only in part: its value is that of its digits up to a second
+// point, or 0 without a digit.
+void addNumberNotes(const ReadText& reading, std::vector<TextProblem>& notes) {
+    for (const Token& token : reading.tokens) {
+        if (token.type != TokenType::Number) continue;
+        std::string run = reading.read.substr(token.start, token.length);
+        if (std::count(run.begin(), run.end(), '.') < 2 && run != ".") continue;
+        double value = expression::numberValue(run.data(), run.data() + run.size());
+        notes.push_back({token.start, inQuotes(run) + " is read as the number " +
+                                          shownNumber(value) +
+                                          (run.find_first_of("0123456789") == std::string::npos
+                                               ? " (a number needs a digit)"
+                                               : " (a number ends at its second point)")});
+    }
+}
+
+// "y =" and nothing more: the evaluator forgets y and gives the value it started with.
+void addEmptyAssignmentNote(const ReadText& reading, double result,
+                            std::vector<TextProblem>& notes) {
+    const std::vector<Token>& tokens = reading.tokens;
+    if (tokens.size() == 2 && tokens[0].assigns && isDelimiter(&tokens[1], '=', reading.read))
+        notes.push_back({reading.read.size(),
+                         "nothing follows \"=\", so the text gives " + shownNumber(result) + " V"});
+}
+
+// "-2^2": the evaluator takes the sign with its operand before the power, so that is (-2)^2.
+void addSignedPowerNotes(const ReadText& reading, std::vector<TextProblem>& notes) {
+    const std::vector<Token>& tokens = reading.tokens;
+    for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+        const Token* previous = i == 0 ? nullptr : &tokens[i - 1];
+        const Token& base = tokens[i + 1];
+        bool simpleBase = (base.type == TokenType::Number || base.type == TokenType::Name) &&
+                          base.lookAhead != '(';
+        if (!isDelimiter(&tokens[i], '-', reading.read) || !startsOperand(previous, reading.read) ||
+            !simpleBase || !isDelimiter(&tokens[i + 2], '^', reading.read))
+            continue;
+        std::string shownBase = reading.text.substr(base.start, base.length);
+        std::string exponent = i + 3 < tokens.size() && tokens[i + 3].type != TokenType::Delimiter
+                                   ? reading.text.substr(tokens[i + 3].start, tokens[i + 3].length)
+                                   : "...";
+        notes.push_back({tokens[i].start,
+                         "the sign goes with its operand before the power: -" + shownBase + "^" +
+                             exponent + " is read as (-" + shownBase + ")^" + exponent +
+                             "; write -(" + shownBase + "^" + exponent + ") for the power first"});
+    }
+}
+
+// sgn's value at zero, from the module's own function.
+void addSignNotes(const ReadText& reading, std::vector<TextProblem>& notes) {
+    const auto* sign = expression::findFunction("sgn");
+    const double zero[4] = {0.0, 0.0, 0.0, 0.0};
+    for (const Token& token : reading.tokens)
+        if (token.type == TokenType::Name && token.name == "sgn" && token.lookAhead == '(')
+            notes.push_back({token.start, "sgn(0) is " + shownNumber(sign->function(zero)) +
+                                              ": zero counts as positive"});
+}
+
 }  // namespace
 
 bool isFunctionText(const std::string& moduleId, int32_t pinIndex) {
@@ -281,6 +371,22 @@ std::vector<TextProblem> checkFunctionText(const std::string& text) {
     addUnknownNames(reading, *compiled, problems);
     addUnreadRest(text, end, problems);
     return onePerPlace(problems);
+}
+
+std::vector<TextProblem> notesOnFunctionText(const std::string& text) {
+    size_t end = std::min(text.find('\0'), text.size());
+    const ReadText reading = readText(text, end);
+    auto compiled = std::make_unique<expression::CompiledExpression>();
+    compiled->prepare(reading.read.c_str());
+    const expression::StepInputs inputs = {0.0, 0.0, 0.0, 0.0};
+    double result = 0.0;
+    bool completed = compiled->evaluate(inputs, result);
+    std::vector<TextProblem> notes;
+    addNumberNotes(reading, notes);
+    if (completed) addEmptyAssignmentNote(reading, result, notes);
+    addSignedPowerNotes(reading, notes);
+    addSignNotes(reading, notes);
+    return onePerPlace(notes);
 }
 
 }  // namespace expression_diagnostics

@@ -25,4 +25,9 @@ bool isFunctionText(const std::string& moduleId, int32_t pinIndex);
 // of the text, one per place.
 std::vector<TextProblem> checkFunctionText(const std::string& text);
 
+// What the module does with `text` that a person might not expect although it is no fault: a
+// number with a second point, an assignment with nothing after it, a sign taken before a power,
+// sgn at zero. Each note says how the module reads that place, in the order of the text.
+std::vector<TextProblem> notesOnFunctionText(const std::string& text);
+
 }  // namespace expression_diagnostics

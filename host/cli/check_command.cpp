@@ -12,16 +12,14 @@ std::string plural(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// Reports the checks of one patch (or of the --text); true when they found a problem.
+// Reports the checks of one patch (or of the --text); true when they found a problem. Quiet,
+// only the problems are printed.
 bool report(const std::string& name, const std::vector<FunctionTextCheck>& checks, bool quiet) {
-    if (quiet) {
-        for (const auto& check : checks)
-            if (!check.problems.empty()) return true;
-        return false;
-    }
-    size_t problems = printFunctionTextProblems(stdout, name.empty() ? "" : name + ": ", checks);
-    std::string texts = plural(checks.size(), "Function text", "Function texts");
     std::string heading = name.empty() ? "" : name + ": ";
+    size_t problems = printFunctionTextProblems(stdout, heading, checks);
+    if (quiet) return problems != 0;
+    printFunctionTextNotes(stdout, heading, checks);
+    std::string texts = plural(checks.size(), "Function text", "Function texts");
     if (checks.empty())
         std::printf("%sno problems (no Function text)\n", heading.c_str());
     else if (problems == 0)
@@ -38,7 +36,8 @@ int runCheck(const CheckOptions& options, const PluginSearch& search) {
     bool found = false;
     if (options.text) {
         std::vector<FunctionTextCheck> checks = {
-            {"text", *options.text, expression_diagnostics::checkFunctionText(*options.text)}};
+            {"text", *options.text, expression_diagnostics::checkFunctionText(*options.text),
+             expression_diagnostics::notesOnFunctionText(*options.text)}};
         found = report("", checks, options.quiet) || found;
     }
     for (const std::string& argument : options.patches) {

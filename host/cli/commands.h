@@ -16,8 +16,8 @@ namespace cli {
 // them, or as JSON.
 int runInfo(const std::string& plugin, bool json, const PluginSearch& search);
 
-// module-host list: the plug-ins found, one row each.
-int runList(const PluginSearch& search);
+// module-host list: the plug-ins found, one row each, or as a JSON array.
+int runList(const PluginSearch& search, bool json);
 
 struct CheckOptions {
     std::vector<std::string> patches;  // files, or "-" for standard input
@@ -35,6 +35,8 @@ struct RenderOptions {
     bool writeCsv = false;
     bool jsonSummary = false;
     bool quiet = false;
+    bool strict = false;  // samples not finite or clipped are an error
+    bool force = false;   // read-only files are replaced
     std::vector<std::string> audio;      // FILE:PIN,PIN[:FORMAT[:GAIN]], in place of the patch's
     std::string scopeFormat = "svg";     // svg, png or pdf
     std::optional<double> from, to;      // seconds, in place of the patch's scope window

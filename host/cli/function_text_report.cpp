@@ -20,6 +20,14 @@ bool isFunctionText(const patch::BoundPatch& bound, const std::string& instance,
     return false;
 }
 
+void printPlace(FILE* out, const std::string& heading, const FunctionTextCheck& check,
+                const expression_diagnostics::TextProblem& place, const char* kind) {
+    std::fprintf(
+        out, "%s%s: column %zu: %s%s\n%s", heading.c_str(), check.where.c_str(),
+        expression_diagnostics::columnOf(check.text, place.offset), kind, place.message.c_str(),
+        expression_diagnostics::excerptWithCaret(check.text, place.offset, "    ").c_str());
+}
+
 }  // namespace
 
 std::vector<FunctionTextCheck> checkFunctionTexts(const patch::Patch& patch,
@@ -27,7 +35,8 @@ std::vector<FunctionTextCheck> checkFunctionTexts(const patch::Patch& patch,
     std::vector<FunctionTextCheck> checks;
     auto check = [&](const std::string& where, const patch::PinValue& value) {
         if (const auto* text = std::get_if<std::string>(&value))
-            checks.push_back({where, *text, expression_diagnostics::checkFunctionText(*text)});
+            checks.push_back({where, *text, expression_diagnostics::checkFunctionText(*text),
+                              expression_diagnostics::notesOnFunctionText(*text)});
     };
     for (const patch::InstanceSpec& instance : patch.instances)
         for (const patch::PinSetting& setting : instance.settings)
@@ -44,16 +53,18 @@ size_t printFunctionTextProblems(FILE* out, const std::string& heading,
     size_t count = 0;
     for (const FunctionTextCheck& check : checks) {
         for (const expression_diagnostics::TextProblem& problem : check.problems) {
-            std::fprintf(
-                out, "%s%s: column %zu: %s\n%s", heading.c_str(), check.where.c_str(),
-                expression_diagnostics::columnOf(check.text, problem.offset),
-                problem.message.c_str(),
-                expression_diagnostics::excerptWithCaret(check.text, problem.offset, "    ")
-                    .c_str());
+            printPlace(out, heading, check, problem, "");
             ++count;
         }
     }
     return count;
+}
+
+void printFunctionTextNotes(FILE* out, const std::string& heading,
+                            const std::vector<FunctionTextCheck>& checks) {
+    for (const FunctionTextCheck& check : checks)
+        for (const expression_diagnostics::TextProblem& note : check.notes)
+            printPlace(out, heading, check, note, "note: ");
 }
 
 std::vector<FunctionTextCheck> warnAboutFunctionTexts(const LoadedPatch& loaded, bool quiet) {

@@ -17,6 +17,7 @@ struct FunctionTextCheck {
     std::string where;  // "instances.q.pins.Function", "changes[2].value"
     std::string text;
     std::vector<expression_diagnostics::TextProblem> problems;
+    std::vector<expression_diagnostics::TextProblem> notes;  // how the module reads its quirks
 };
 
 // Every Function text the patch gives the expression module, in its pins and timed changes, in
@@ -28,6 +29,10 @@ std::vector<FunctionTextCheck> checkFunctionTexts(const patch::Patch& patch,
 // `heading` goes first ("module-host: warning: demo.json: "). Returns the number of problems.
 size_t printFunctionTextProblems(FILE* out, const std::string& heading,
                                  const std::vector<FunctionTextCheck>& checks);
+
+// Prints every note of `checks` as the problems are printed, the message after "note: ".
+void printFunctionTextNotes(FILE* out, const std::string& heading,
+                            const std::vector<FunctionTextCheck>& checks);
 
 // Checks a loaded patch's Function texts and, unless `quiet`, prints their problems as warnings:
 // a faulty text may be meant (a patch that shows what the module does with it), so the patch

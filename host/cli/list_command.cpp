@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,26 @@
 
 namespace cli {
 
-int runList(const PluginSearch& search) {
+int runList(const PluginSearch& search, bool json) {
     std::vector<std::vector<std::string>> rows = {{"File", "Module name", "Id", "Pins"}};
+    nlohmann::ordered_json plugins = nlohmann::ordered_json::array();
     for (const std::filesystem::path& file : search.allPlugins()) {
         try {
             patch::LoadedPlugin loaded(file.string());
             const patch::ModuleDescription& module = loaded.description();
             rows.push_back(
                 {file.string(), module.name, module.id, std::to_string(module.pins.size())});
+            plugins.push_back({{"file", file.string()},
+                               {"name", module.name},
+                               {"id", module.id},
+                               {"pins", module.pins.size()}});
         } catch (const host::LoadError& error) {
             std::fprintf(stderr, "module-host: warning: %s\n", error.what());
         }
+    }
+    if (json) {
+        std::printf("%s\n", plugins.dump(2).c_str());
+        return 0;
     }
     if (rows.size() == 1) {
         std::printf("No plug-ins found.\n");

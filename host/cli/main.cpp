@@ -1,6 +1,7 @@
 // module-host: loads the plug-ins through their real exports, patches them together and renders
 // them, so that a patch can be tried and checked without the host application.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "command_line_messages.h"
 #include "commands.h"
 #include "expression_plugin/diagnostics/closest_names.h"
 #include "expression_plugin/diagnostics/shown_text.h"
@@ -99,6 +101,8 @@ bool reportLeftovers(const CLI::App& app, const CLI::App* command) {
     }
     std::string where = command != nullptr ? command->get_name() + ": " : "";
     for (const std::string& argument : leftovers) {
+        // "--" only ends the options, so that a patch may be called "-odd.json".
+        if (argument == "--") continue;
         if (argument.size() > 1 && argument[0] == '-')
             std::fprintf(stderr, "module-host: %sunknown option %s\n", where.c_str(),
                          argument.substr(0, argument.find('=')).c_str());
@@ -106,7 +110,8 @@ bool reportLeftovers(const CLI::App& app, const CLI::App* command) {
             std::fprintf(stderr, "module-host: %sunexpected argument \"%s\"\n", where.c_str(),
                          argument.c_str());
     }
-    return leftovers.empty();
+    return std::all_of(leftovers.begin(), leftovers.end(),
+                       [](const std::string& argument) { return argument == "--"; });
 }
 
 // The commands, each with its options set to fill `settings`, in the order the help lists them.
@@ -168,9 +173,10 @@ CLI::App* addRenderCommand(CLI::App& app, Settings& settings) {
                      "Write an audio file of these pins, in place of the patch's outputs "
                      "(repeatable); FORMAT float32, pcm16 or pcm24, GAIN decibels or normalize")
         ->type_name("FILE:PIN,PIN[:FORMAT[:GAIN]]");
+    // A choice name in any case, as everywhere; the help shows the choices once, in the type.
     render->add_option("--scope", options.scopeFormat, "The scope picture's format")
         ->type_name("svg|png|pdf")
-        ->check(CLI::IsMember({"svg", "png", "pdf"}));
+        ->transform(CLI::IsMember({"svg", "png", "pdf"}, CLI::ignore_case).description(""));
     render->add_option("--from", options.from, "The scope shows from this second on")
         ->type_name("SECONDS");
     render->add_option("--to", options.to, "The scope shows up to this second")
@@ -181,6 +187,9 @@ CLI::App* addRenderCommand(CLI::App& app, Settings& settings) {
         ->type_name("INST.PIN");
     render->add_flag("--json-summary", options.jsonSummary,
                      "Print the summary as JSON instead of tables");
+    render->add_flag("--strict", options.strict,
+                     "Fail, writing nothing, when a sample is not finite or clips");
+    render->add_flag("--force", options.force, "Replace output files that are read-only");
     addPatchOptions(*render, settings, options.quiet);
     return render;
 }
@@ -204,6 +213,7 @@ CLI::App* addPlayCommand(CLI::App& app, Settings& settings) {
 
 Commands addCommands(CLI::App& app, Settings& settings) {
     CLI::App* list = app.add_subcommand("list", "List the plug-ins found");
+    list->add_flag("--json", settings.json, "Print the same as JSON");
     addPluginFolders(*list, settings);
     Commands commands{list, addInfoCommand(app, settings), addCheckCommand(app, settings),
                       addRenderCommand(app, settings), addPlayCommand(app, settings)};
@@ -227,7 +237,8 @@ std::optional<int> parse(CLI::App& app, const Commands& commands, int argc, char
     } catch (const CLI::ParseError& error) {
         CLI::App* command = commands.chosen();
         std::string where = command != nullptr ? command->get_name() + ": " : "";
-        std::fprintf(stderr, "module-host: %s%s\n", where.c_str(), error.what());
+        std::fprintf(stderr, "module-host: %s%s\n", where.c_str(),
+                     cli::plainMessage(error).c_str());
         return kCommandLineFault;
     }
     return std::nullopt;
@@ -255,7 +266,7 @@ void reportMissingCommand(const CLI::App& app) {
 int run(const CLI::App* chosen, const Commands& commands, const Settings& settings) {
     try {
         cli::PluginSearch search(settings.pluginFolders, settings.allowAnyPlugin);
-        if (chosen == commands.list) return cli::runList(search);
+        if (chosen == commands.list) return cli::runList(search, settings.json);
         if (chosen == commands.info) return cli::runInfo(settings.plugin, settings.json, search);
         if (chosen == commands.check) return cli::runCheck(settings.check, search);
         if (chosen == commands.render) return cli::runRender(settings.render, search);
@@ -279,7 +290,7 @@ int main(int argc, char** argv) {
         "patches and renders them to audio files, scope pictures and CSV files or plays them "
         "live.",
         "module-host");
-    app.set_version_flag("--version", "module-host " MODULE_HOST_VERSION);
+    app.set_version_flag("-V,--version", "module-host " MODULE_HOST_VERSION);
     app.allow_extras();
     const Commands commands = addCommands(app, settings);
     if (std::optional<int> status = parse(app, commands, argc, argv)) return *status;

@@ -15,6 +15,7 @@
 #include "function_text_report.h"
 #include "host/patch/live_player.h"
 #include "host/patch/patch_runner.h"
+#include "interruption.h"
 #include "patch_loading.h"
 
 namespace cli {
@@ -22,12 +23,11 @@ namespace {
 
 using expression_diagnostics::inQuotes;
 
-constexpr int kInterrupted = 130;
-
+// The signal that stopped play, or 0.
 volatile std::sig_atomic_t interrupted = 0;
 
-void onInterrupt(int) {
-    interrupted = 1;
+void onInterrupt(int signalNumber) {
+    interrupted = signalNumber;
 }
 
 // Everything the server's threads touch, made before the client is activated: they read and
@@ -228,11 +228,14 @@ int runPlay(const PlayOptions& options, const PluginSearch& search) {
     waitWhilePlaying(client, live, bound, options.quiet);
     std::vector<patch::InstanceReport> reports = player.close();
     if (live.serverGone.load()) throw std::runtime_error("play: the JACK server stopped");
-    if (options.quiet) return interrupted != 0 ? kInterrupted : 0;
+    const int status = interrupted != 0 ? interruptedStatus(interrupted) : 0;
+    if (options.quiet) return status;
     printDroppedReports(reports);
-    std::printf("played %.3f s, %u xruns%s\n", double(player.position()) / rate, live.xruns.load(),
-                interrupted != 0 ? ", stopped by Ctrl-C" : "");
-    return interrupted != 0 ? kInterrupted : 0;
+    uint32_t xruns = live.xruns.load();
+    std::printf("played %.3f s, %u %s%s\n", double(player.position()) / rate, xruns,
+                xruns == 1 ? "xrun" : "xruns",
+                interrupted != 0 ? (", stopped by " + signalName(interrupted)).c_str() : "");
+    return status;
 }
 
 }  // namespace cli

@@ -1,7 +1,7 @@
 #include "plugin_search.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstdlib>
 #include <set>
 #include <system_error>
 
@@ -15,6 +15,7 @@ namespace cli {
 namespace {
 
 using expression_diagnostics::inQuotes;
+using expression_diagnostics::sameIgnoringCase;
 
 std::filesystem::path programFolder() {
     std::error_code error;
@@ -25,13 +26,6 @@ std::filesystem::path programFolder() {
 bool looksLikePath(const std::string& name) {
     std::filesystem::path path(name);
     return path.has_parent_path() || path.extension() == MODULE_HOST_PLUGIN_SUFFIX;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 // Whether `path` (canonical) lies in `folder` or below it.
@@ -46,18 +40,26 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
 }  // namespace
 
 PluginSearch::PluginSearch(std::vector<std::filesystem::path> extraFolders, bool allowAnyPath)
-    : folders_(extraFolders), extraFolders_(std::move(extraFolders)), allowAnyPath_(allowAnyPath) {
+    : allowAnyPath_(allowAnyPath) {
+    // The folders of MODULE_HOST_PLUGIN_PATH come after --plugins and count as given by the user
+    // in the same way.
+    if (const char* variable = std::getenv(kPluginPathVariable)) {
+        std::string list = variable;
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = std::min(list.find(':', start), list.size());
+            if (end > start) extraFolders.emplace_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    folders_ = extraFolders;
+    extraFolders_ = std::move(extraFolders);
+    // Only what ships beside the program: a copy moved elsewhere never reaches into the tree
+    // that built it.
     std::filesystem::path program = programFolder();
     if (!program.empty()) {
         folders_.push_back(program);
         folders_.push_back(program / "plugins");
     }
-    std::filesystem::path build(MODULE_HOST_BUILD_PLUGIN_DIR);
-    std::error_code error;
-    bool known = false;
-    for (const auto& folder : folders_)
-        known = known || std::filesystem::equivalent(folder, build, error);
-    if (!known) folders_.push_back(build);
 }
 
 std::filesystem::path PluginSearch::findForPatch(const std::string& name,
@@ -95,6 +97,9 @@ std::filesystem::path PluginSearch::findDeliverable(const std::string& name) con
         if (std::filesystem::is_regular_file(candidate)) return candidate;
         looked += (looked.empty() ? "" : ", ") + folder.string();
     }
+    // A name in another case, as the command line takes it: the first such file in folder order.
+    for (const std::filesystem::path& plugin : allPlugins())
+        if (sameIgnoringCase(plugin.stem().string(), name)) return plugin;
     throw patch::PatchError("", "unknown plug-in " + inQuotes(name) +
                                     expression_diagnostics::didYouMean(name, deliverableNames()) +
                                     "; looked for " + inQuotes(name + MODULE_HOST_PLUGIN_SUFFIX) +

@@ -8,12 +8,15 @@
 
 namespace cli {
 
+inline constexpr const char* kPluginPathVariable = "MODULE_HOST_PLUGIN_PATH";
+
 class PluginSearch {
   public:
     // Folders searched for deliverable names, in this order: `extraFolders` (from --plugins),
-    // the program's own folder, plugins/ beside the program, and the plug-in folder of the
-    // build that made the program. A patch's plug-in paths must lead into its own folder or one
-    // of `extraFolders`, unless `allowAnyPath`.
+    // the folders of the kPluginPathVariable environment variable (separated by ":"), the
+    // program's own folder and plugins/ beside the program. A patch's plug-in paths must lead
+    // into its own folder, one of `extraFolders` or one of the variable's, unless
+    // `allowAnyPath`.
     PluginSearch(std::vector<std::filesystem::path> extraFolders, bool allowAnyPath);
 
     // The plug-in a patch names. A name with a folder part or a library suffix is a path, taken

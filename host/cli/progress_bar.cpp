@@ -2,10 +2,16 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 namespace cli {
+namespace {
+
+constexpr double kMeasuredBeforeEstimate = 1.0;  // seconds
+
+}  // namespace
 
 ProgressBar::ProgressBar(uint64_t totalSamples, double sampleRate, bool wanted)
     : totalSamples_(totalSamples), sampleRate_(sampleRate), shown_(wanted && isatty(2) == 1) {}
@@ -25,11 +31,18 @@ void ProgressBar::update(uint64_t renderedSamples) {
     double elapsed = std::chrono::duration<double>(now - start_).count();
     double rendered = double(renderedSamples) / sampleRate_;
     double speed = elapsed > 0.0 ? rendered / elapsed : 0.0;
-    double left = speed > 0.0 ? (double(totalSamples_) / sampleRate_ - rendered) / speed : 0.0;
     std::string bar(size_t(fraction * kWidth), '#');
     bar.resize(kWidth, ' ');
-    std::fprintf(stderr, "\r[%s] %.1f / %.1f s  %.1fx real time  %.0f s left\033[K", bar.c_str(),
-                 rendered, double(totalSamples_) / sampleRate_, speed, left);
+    // The first moments (loading, caches) say little about the speed: no time left until a
+    // second of rendering has been measured.
+    std::string left;
+    if (elapsed >= kMeasuredBeforeEstimate && speed > 0.0)
+        left =
+            "  " +
+            std::to_string(std::lround((double(totalSamples_) / sampleRate_ - rendered) / speed)) +
+            " s left";
+    std::fprintf(stderr, "\r[%s] %.1f / %.1f s  %.1fx real time%s\033[K", bar.c_str(), rendered,
+                 double(totalSamples_) / sampleRate_, speed, left.c_str());
     std::fflush(stderr);
 }
 

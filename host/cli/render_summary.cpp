@@ -24,21 +24,43 @@ double nanosecondsPerSample(const patch::InstanceReport& report) {
 
 }  // namespace
 
+std::vector<std::string> sampleWarnings(const RenderFigures& figures) {
+    std::vector<std::string> warnings;
+    for (const PinFigures& pin : figures.pins) {
+        const patch::PinStatistics& statistics = pin.statistics;
+        if (statistics.notANumber > 0)
+            warnings.push_back(pin.name + ": " + std::to_string(statistics.notANumber) +
+                               " samples are not a number (audio files hold 0 there)");
+        if (statistics.infinite > 0)
+            warnings.push_back(pin.name + ": " + std::to_string(statistics.infinite) +
+                               " samples are infinite (audio files hold full scale there, "
+                               "with the sign)");
+    }
+    for (const AudioFileFigures& file : figures.audioFiles)
+        if (file.clipped > 0)
+            warnings.push_back(file.file.filename().string() + ": " +
+                               std::to_string(file.clipped) +
+                               " samples lie beyond full scale and were clipped");
+    return warnings;
+}
+
 void printRenderSummary(FILE* out, const patch::BoundPatch& patch,
-                        const patch::RenderResult& result,
-                        const std::vector<std::filesystem::path>& written) {
+                        const patch::RenderResult& result, const RenderFigures& figures) {
     std::fprintf(out, "Rendered %llu samples (%g s at %g Hz) in blocks of %d\n",
                  static_cast<unsigned long long>(patch.sampleCount),
                  double(patch.sampleCount) / patch.sampleRate, patch.sampleRate, patch.blockSize);
-    for (const auto& file : written) std::fprintf(out, "Wrote %s\n", file.string().c_str());
+    for (const auto& file : figures.written)
+        std::fprintf(out, "Wrote %s\n", file.string().c_str());
 
     std::fprintf(out, "\nRecorded pins:\n");
     std::vector<std::vector<std::string>> pins = {
-        {"pin", "min V", "max V", "mean V", "rising edges"}};
-    for (const patch::RecordedPin& pin : result.recording.pins) {
-        patch::PinStatistics statistics = patch::pinStatistics(pin);
+        {"pin", "min V", "max V", "mean V", "rising edges", "not a number", "infinite"}};
+    for (const PinFigures& pin : figures.pins) {
+        const patch::PinStatistics& statistics = pin.statistics;
         pins.push_back({pin.name, fixed(statistics.minVolts, 4), fixed(statistics.maxVolts, 4),
-                        fixed(statistics.meanVolts, 4), std::to_string(statistics.risingEdges)});
+                        fixed(statistics.meanVolts, 4), std::to_string(statistics.risingEdges),
+                        std::to_string(statistics.notANumber),
+                        std::to_string(statistics.infinite)});
     }
     printTable(out, pins, "  ", Alignment::FiguresRight);
 
@@ -55,22 +77,26 @@ void printRenderSummary(FILE* out, const patch::BoundPatch& patch,
 }
 
 void printJsonSummary(FILE* out, const patch::BoundPatch& patch, const patch::RenderResult& result,
-                      const std::vector<std::filesystem::path>& written,
-                      const std::vector<FunctionTextCheck>& checks) {
+                      const RenderFigures& figures, const std::vector<FunctionTextCheck>& checks) {
     using Json = nlohmann::ordered_json;
     Json json = {
         {"samples", patch.sampleCount},   {"seconds", double(patch.sampleCount) / patch.sampleRate},
         {"sampleRate", patch.sampleRate}, {"blockSize", patch.blockSize},
-        {"files", Json::array()},         {"pins", Json::array()},
-        {"instances", Json::array()},     {"warnings", Json::array()}};
-    for (const auto& file : written) json["files"].push_back(file.string());
-    for (const patch::RecordedPin& pin : result.recording.pins) {
-        patch::PinStatistics statistics = patch::pinStatistics(pin);
+        {"files", Json::array()},         {"audioFiles", Json::array()},
+        {"pins", Json::array()},          {"instances", Json::array()},
+        {"warnings", Json::array()}};
+    for (const auto& file : figures.written) json["files"].push_back(file.string());
+    for (const AudioFileFigures& file : figures.audioFiles)
+        json["audioFiles"].push_back({{"file", file.file.string()}, {"clipped", file.clipped}});
+    for (const PinFigures& pin : figures.pins) {
+        const patch::PinStatistics& statistics = pin.statistics;
         json["pins"].push_back({{"pin", pin.name},
                                 {"minVolts", statistics.minVolts},
                                 {"maxVolts", statistics.maxVolts},
                                 {"meanVolts", statistics.meanVolts},
-                                {"risingEdges", statistics.risingEdges}});
+                                {"risingEdges", statistics.risingEdges},
+                                {"notANumber", statistics.notANumber},
+                                {"infinite", statistics.infinite}});
     }
     for (const patch::InstanceReport& report : result.instances)
         json["instances"].push_back({{"instance", report.name},
@@ -86,6 +112,8 @@ void printJsonSummary(FILE* out, const patch::BoundPatch& patch, const patch::Re
                 {{"where", check.where},
                  {"column", expression_diagnostics::columnOf(check.text, problem.offset)},
                  {"message", problem.message}});
+    for (const std::string& warning : sampleWarnings(figures))
+        json["warnings"].push_back({{"message", warning}});
     std::fprintf(out, "%s\n", json.dump(2).c_str());
 }
 

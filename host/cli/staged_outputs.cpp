@@ -1,8 +1,10 @@
 #include "staged_outputs.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 #include <system_error>
 
 #include "expression_plugin/diagnostics/shown_text.h"
+#include "interruption.h"
 
 namespace cli {
 namespace {
@@ -22,9 +25,21 @@ constexpr int kMaxStaged = 64;
 char gStagedNames[kMaxStaged][PATH_MAX];
 volatile sig_atomic_t gStagedCount = 0;
 
+// What the handler says, made before any signal can come: it may only write(2) it.
+struct InterruptNotice {
+    int signalNumber;
+    std::string text;
+};
+InterruptNotice gNotices[] = {{SIGINT, {}}, {SIGTERM, {}}};
+
 extern "C" void removeStagedAndExit(int signalNumber) {
     for (int i = 0; i < gStagedCount; ++i) unlink(gStagedNames[i]);
-    _exit(128 + signalNumber);
+    for (const InterruptNotice& notice : gNotices) {
+        if (notice.signalNumber != signalNumber) continue;
+        [[maybe_unused]] ssize_t written =
+            write(STDERR_FILENO, notice.text.data(), notice.text.size());
+    }
+    _exit(interruptedStatus(signalNumber));
 }
 
 sigset_t interruptSignals() {
@@ -37,7 +52,10 @@ sigset_t interruptSignals() {
 
 }  // namespace
 
-void cleanUpOnInterrupt() {
+void cleanUpOnInterrupt(const std::string& what) {
+    for (InterruptNotice& notice : gNotices)
+        notice.text = "module-host: " + what + " stopped by " + signalName(notice.signalNumber) +
+                      "; the previous files are untouched\n";
     struct sigaction action {};
     action.sa_handler = removeStagedAndExit;
     action.sa_mask = interruptSignals();
@@ -63,6 +81,13 @@ std::filesystem::path StagedOutputs::stage(const std::filesystem::path& target) 
     gStagedCount = gStagedCount + 1;
     targets_.push_back(target);
     temporaries_.push_back(temporary);
+    // Made here, so that a folder the user may not write to is reported by the name the user
+    // gave, not by the hidden one.
+    int file = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (file < 0)
+        throw std::runtime_error("cannot write " + inQuotes(target.string()) + ": " +
+                                 std::strerror(errno));
+    close(file);
     return temporary;
 }
 

@@ -4,13 +4,15 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace cli {
 
-// From here on SIGINT and SIGTERM remove the temporary files staged so far and end the program
+// From here on SIGINT and SIGTERM remove the temporary files staged so far, say that `what`
+// ("render of demo.json") was stopped and the previous files are untouched, and end the program
 // with status 130 or 143.
-void cleanUpOnInterrupt();
+void cleanUpOnInterrupt(const std::string& what);
 
 class StagedOutputs {
   public:

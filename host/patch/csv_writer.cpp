@@ -1,5 +1,4 @@
-#include <cstdio>
-#include <memory>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -21,23 +20,38 @@ std::string csvField(const std::string& text) {
 
 }  // namespace
 
-void writeCsv(const std::filesystem::path& file, const Recording& recording) {
-    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file.string().c_str(), "w"), std::fclose);
-    if (!out) throw std::runtime_error("cannot write " + inQuotes(file.string()));
-    std::fputs("sample,time_s", out.get());
-    for (const RecordedPin& pin : recording.pins)
-        std::fprintf(out.get(), ",%s", csvField(pin.name + " V").c_str());
-    std::fputc('\n', out.get());
-    for (uint64_t sample = 0; sample < recording.sampleCount; ++sample) {
-        std::fprintf(out.get(), "%llu,%.9g", static_cast<unsigned long long>(sample),
-                     double(sample) / recording.sampleRate);
-        // Nine significant digits give every single-precision sample back exactly.
-        for (const RecordedPin& pin : recording.pins)
-            std::fprintf(out.get(), ",%.9g", volts(pin.samples[sample]));
-        std::fputc('\n', out.get());
+CsvStream::CsvStream(const std::filesystem::path& file, const Recording& recording)
+    : file_(file),
+      sampleRate_(recording.sampleRate),
+      out_(std::fopen(file.string().c_str(), "w"), std::fclose) {
+    if (!out_) throw std::runtime_error("cannot write " + inQuotes(file.string()));
+    std::fputs("sample,time_s", out_.get());
+    for (const std::string& name : recording.pinNames)
+        std::fprintf(out_.get(), ",%s", csvField(name + " V").c_str());
+    std::fputc('\n', out_.get());
+}
+
+void CsvStream::add(const RecordedBlock& block) {
+    size_t count = block.pins.empty() ? 0 : block.pins[0].size();
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t sample = block.start + i;
+        std::fprintf(out_.get(), "%llu,%.9g", static_cast<unsigned long long>(sample),
+                     double(sample) / sampleRate_);
+        // Nine significant digits give every single-precision sample back exactly; printf
+        // writes the infinities as "inf" and "-inf".
+        for (std::span<const float> pin : block.pins)
+            if (std::isnan(pin[i]))
+                std::fputs(",nan", out_.get());
+            else
+                std::fprintf(out_.get(), ",%.9g", volts(pin[i]));
+        std::fputc('\n', out_.get());
     }
-    if (std::ferror(out.get()) || std::fflush(out.get()) != 0)
-        throw std::runtime_error("cannot write " + inQuotes(file.string()));
+}
+
+void CsvStream::finish() {
+    if (std::ferror(out_.get()) || std::fflush(out_.get()) != 0)
+        throw std::runtime_error("cannot write " + inQuotes(file_.string()));
+    out_.reset();
 }
 
 }  // namespace patch

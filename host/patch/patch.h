@@ -23,11 +23,11 @@ struct PinRef {
     std::string text() const { return instance + "." + pin; }
 };
 
-enum class Waveform { Constant, Sine, Square, Saw, Noise, WavFile };
+enum class Waveform { Constant, Sine, Square, Saw, Triangle, Pulse, Noise, WavFile };
 
 // The name a patch gives each waveform ("signal": "sine"), in the order of Waveform.
-inline constexpr std::array<const char*, 6> kWaveformNames = {"constant", "sine",  "square",
-                                                              "saw",      "noise", "wav"};
+inline constexpr std::array<const char*, 8> kWaveformNames = {"constant", "sine",  "square", "saw",
+                                                              "triangle", "pulse", "noise",  "wav"};
 static_assert(kWaveformNames.size() == size_t(Waveform::WavFile) + 1);
 
 // A signal source for a stream input. Levels are volts; the host divides by 10 for the stream.
@@ -37,6 +37,7 @@ struct GeneratorSpec {
     double amplitude = 5.0;      // volts, peak; for a constant, its level (0 V unless given)
     double offset = 0.0;         // volts, added to every sample
     double phase = 0.0;          // cycles, 0 to 1, at sample 0
+    double width = 0.5;          // pulse only: the part of each cycle at +amplitude, 0 to 1
     uint32_t seed = 1;           // noise only
     std::filesystem::path file;  // WAV only; relative paths are taken from the patch's folder
     int channel = 0;             // WAV only; samples are stream values (1.0 = 10 V)

@@ -38,7 +38,8 @@ InputValue choiceValue(const PinValue& value, const PinDescription& pin, const s
     std::vector<Choice> choices = parseChoices(pin.listText.value_or(""));
     if (const auto* name = std::get_if<std::string>(&value)) {
         for (const Choice& choice : choices)
-            if (choice.name == *name) return ChoiceValue{int16_t(choice.value), choice.name};
+            if (expression_diagnostics::sameIgnoringCase(choice.name, *name))
+                return ChoiceValue{int16_t(choice.value), choice.name};
         throw PatchError(where, inQuotes(*name) + " is not a choice of " + inQuotes(pin.name) +
                                     "; its choices are " + choiceList(choices));
     }
@@ -111,7 +112,9 @@ std::string describeValue(const InputValue& value) {
             std::string name = kWaveformNames[size_t(g.waveform)];
             if (g.waveform == Waveform::WavFile) return name + " " + g.file.filename().string();
             if (g.waveform == Waveform::Constant || g.waveform == Waveform::Noise) return name;
-            return name + " " + formatNumber(g.frequency) + " Hz";
+            std::string said = name + " " + formatNumber(g.frequency) + " Hz";
+            if (g.waveform == Waveform::Pulse) said += ", width " + formatNumber(g.width);
+            return said;
         }
         std::string operator()(const TextValue& t) { return inQuotes(t.text); }
         std::string operator()(const ChoiceValue& c) { return c.name; }

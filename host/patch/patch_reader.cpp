@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "expression_plugin/diagnostics/closest_names.h"
 #include "expression_plugin/diagnostics/shown_text.h"
 #include "patch_error.h"
 
@@ -21,7 +22,7 @@ using Json = nlohmann::ordered_json;
 
 // Host sample positions are 32-bit and every recorded pin is held in memory: a patch longer
 // than this is refused rather than left to exhaust memory.
-constexpr int64_t kMaxSamples = 67108864;
+constexpr double kMaxSamples = 9007199254740992.0;
 constexpr int32_t kMaxBlockSize = 65536;
 constexpr int64_t kMaxSampleRate = 1000000;
 
@@ -47,7 +48,11 @@ void rejectUnknownKeys(const Json& object, const std::string& where,
     for (const auto& item : object.items()) {
         bool found = false;
         for (const char* key : known) found = found || item.key() == key;
-        if (!found) throw PatchError(member(where, item.key()), "unknown key");
+        if (!found)
+            throw PatchError(member(where, item.key()),
+                             "unknown key" + expression_diagnostics::didYouMean(
+                                                 item.key(), std::vector<std::string>(
+                                                                 known.begin(), known.end())));
     }
 }
 
@@ -100,7 +105,7 @@ std::string alternatives(std::span<const char* const> names) {
 Waveform readWaveform(const Json& value, const std::string& where) {
     std::string name = readString(value, where);
     for (size_t i = 0; i < kWaveformNames.size(); ++i)
-        if (name == kWaveformNames[i]) return Waveform(i);
+        if (expression_diagnostics::sameIgnoringCase(name, kWaveformNames[i])) return Waveform(i);
     throw PatchError(
         where, "unknown signal " + inQuotes(name) + " (" + alternatives(kWaveformNames) + ")");
 }
@@ -113,7 +118,10 @@ std::vector<const char*> generatorKeys(Waveform waveform) {
         case Waveform::Sine:
         case Waveform::Square:
         case Waveform::Saw:
+        case Waveform::Triangle:
             return {"signal", "frequency", "amplitude", "offset", "phase"};
+        case Waveform::Pulse:
+            return {"signal", "frequency", "amplitude", "offset", "phase", "width"};
         case Waveform::Noise:
             return {"signal", "amplitude", "offset", "seed"};
         case Waveform::WavFile:
@@ -137,12 +145,16 @@ GeneratorSpec readGenerator(const Json& object, const std::string& where,
     optionalNumber("amplitude", generator.amplitude);
     optionalNumber("offset", generator.offset);
     optionalNumber("phase", generator.phase);
+    optionalNumber("width", generator.width);
+    if (generator.width < 0.0 || generator.width > 1.0)
+        throw PatchError(member(where, "width"), "must lie between 0 and 1");
     if (auto it = object.find("seed"); it != object.end())
         generator.seed = uint32_t(readInteger(*it, member(where, "seed"), 0, 0xFFFFFFFF));
     if (auto it = object.find("channel"); it != object.end())
         generator.channel = int(readInteger(*it, member(where, "channel"), 0, 255));
-    bool periodic = generator.waveform == Waveform::Sine ||
-                    generator.waveform == Waveform::Square || generator.waveform == Waveform::Saw;
+    bool periodic = generator.waveform != Waveform::Constant &&
+                    generator.waveform != Waveform::Noise &&
+                    generator.waveform != Waveform::WavFile;
     if (periodic && object.find("frequency") == object.end())
         throw PatchError(member(where, "frequency"), "missing");
     if (generator.waveform == Waveform::WavFile) {
@@ -204,7 +216,8 @@ ChangeSpec readChange(const Json& object, const std::string& where,
 SampleFormat readSampleFormat(const Json& value, const std::string& where) {
     std::string name = readString(value, where);
     for (size_t i = 0; i < kSampleFormatNames.size(); ++i)
-        if (name == kSampleFormatNames[i]) return SampleFormat(i);
+        if (expression_diagnostics::sameIgnoringCase(name, kSampleFormatNames[i]))
+            return SampleFormat(i);
     throw PatchError(where, "unknown sample format " + inQuotes(name) + " (" +
                                 alternatives(kSampleFormatNames) + ")");
 }
@@ -218,6 +231,16 @@ std::vector<PinRef> readPinList(const Json& value, const std::string& where) {
     return pins;
 }
 
+// A list of pins each recorded or shown once (an audio file may repeat a pin in two channels).
+std::vector<PinRef> readDistinctPins(const Json& value, const std::string& where) {
+    std::vector<PinRef> pins = readPinList(value, where);
+    for (size_t i = 0; i < pins.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (pins[j].text() == pins[i].text())
+                throw PatchError(pins[i].where, inQuotes(pins[i].text()) + " is named twice");
+    return pins;
+}
+
 ScopeSpec readScope(const Json& object, const std::string& where) {
     requireObject(object, where);
     rejectUnknownKeys(object, where, {"from", "to", "pins"});
@@ -227,7 +250,7 @@ ScopeSpec readScope(const Json& object, const std::string& where) {
     if (auto it = object.find("to"); it != object.end())
         scope.to = readNumber(*it, member(where, "to"));
     if (auto it = object.find("pins"); it != object.end())
-        scope.pins = readPinList(*it, member(where, "pins"));
+        scope.pins = readDistinctPins(*it, member(where, "pins"));
     return scope;
 }
 
@@ -329,13 +352,18 @@ void readTiming(const Json& root, Patch& patch) {
         patch.sampleRate = readPositive(*it, "sampleRate");
         if (patch.sampleRate > double(kMaxSampleRate))
             throw PatchError("sampleRate", "must not exceed " + std::to_string(kMaxSampleRate));
+        // Audio files hold the rate in whole hertz.
+        if (patch.sampleRate != std::floor(patch.sampleRate))
+            throw PatchError("sampleRate", "must be a whole number of hertz");
     }
     if (auto it = root.find("blockSize"); it != root.end())
         patch.blockSize = int32_t(readInteger(*it, "blockSize", 1, kMaxBlockSize));
     patch.duration = readPositive(required(root, "duration", ""), "duration");
-    if (patch.duration * patch.sampleRate > double(kMaxSamples))
-        throw PatchError("duration", "too long: at most " + std::to_string(kMaxSamples) +
-                                         " samples can be rendered");
+    // Sample numbers are counted exactly as doubles too (times, progress): up to 2^53.
+    if (patch.duration * patch.sampleRate > kMaxSamples)
+        throw PatchError("duration", "too long: at most " +
+                                         std::to_string(uint64_t(kMaxSamples / patch.sampleRate)) +
+                                         " s at this sample rate");
 }
 
 // Each element of the array `key`, when the patch has one, read by `read` into `items`.
@@ -373,7 +401,7 @@ Patch readPatch(const Json& root, const std::filesystem::path& file) {
     // Outputs name the pins they record, so a patch with outputs needs no record list.
     auto record = root.find("record");
     if (record == root.end() && patch.outputs.empty()) throw PatchError("record", "missing");
-    if (record != root.end()) patch.record = readPinList(*record, "record");
+    if (record != root.end()) patch.record = readDistinctPins(*record, "record");
     recordShownPins(patch);
     return patch;
 }

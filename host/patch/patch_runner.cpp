@@ -37,8 +37,7 @@ class Forwarder final : public StatusReceiver {
 
 class PatchRun {
   public:
-    // A live run keeps no recording: it hands each block's recorded samples to its caller
-    // instead, so that a long run needs no memory for all of it.
+    // `live`: run from an audio callback (see RunningInstance).
     PatchRun(const BoundPatch& patch, bool live) : patch_(patch) {
         for (size_t i = 0; i < patch.instances.size(); ++i)
             instances_.push_back(std::make_unique<RunningInstance>(patch, i, live));
@@ -49,21 +48,17 @@ class PatchRun {
             if (instance.description().pins[size_t(record.pin.pin)].isInput())
                 instance.keepInputsWhileAsleep();
         }
-        result_.recording.sampleRate = patch.sampleRate;
-        result_.recording.sampleCount = patch.sampleCount;
-        for (const BoundRecord& record : patch.record)
-            result_.recording.pins.push_back(
-                {record.name, std::vector<float>(live ? 0 : size_t(patch.sampleCount))});
-        for (const BoundChange& change : patch.changes)
-            result_.recording.markers.push_back({change.sample, change.label});
     }
 
-    RenderResult run(const std::function<void(uint64_t)>& progress) {
+    RenderResult run(const BlockConsumer& consume, const std::function<void(uint64_t)>& progress) {
         open();
+        std::vector<std::span<const float>> pins(patch_.record.size());
         for (uint64_t start = 0; start < patch_.sampleCount; start += uint64_t(patch_.blockSize)) {
             int32_t count =
                 int32_t(std::min<uint64_t>(uint64_t(patch_.blockSize), patch_.sampleCount - start));
             runBlock(start, count);
+            for (size_t r = 0; r < pins.size(); ++r) pins[r] = recordedBlock(r, count);
+            consume({start, pins});
             if (progress) progress(start + uint64_t(count));
         }
         return close();
@@ -107,13 +102,6 @@ class PatchRun {
             Forwarder forward(patch_, instances_, index, start);
             instance.runBlock(start, count, forward);
         }
-        for (size_t r = 0; r < patch_.record.size(); ++r) {
-            const BoundPin& pin = patch_.record[r].pin;
-            if (pin.instance != index || result_.recording.pins[r].samples.empty()) continue;
-            std::span<float> buffer = instance.module().buffer(pin.pin);
-            std::copy_n(buffer.begin(), count,
-                        result_.recording.pins[r].samples.begin() + ptrdiff_t(start));
-        }
     }
 
     // `read` false: the module sleeps through the block and nothing shows its inputs.
@@ -135,8 +123,19 @@ class PatchRun {
     RenderResult result_;
 };
 
-RenderResult renderPatch(const BoundPatch& patch, const std::function<void(uint64_t)>& progress) {
-    return PatchRun(patch, false).run(progress);
+Recording recordingOf(const BoundPatch& patch) {
+    Recording recording;
+    recording.sampleRate = patch.sampleRate;
+    recording.sampleCount = patch.sampleCount;
+    for (const BoundRecord& record : patch.record) recording.pinNames.push_back(record.name);
+    for (const BoundChange& change : patch.changes)
+        recording.markers.push_back({change.sample, change.label});
+    return recording;
+}
+
+RenderResult renderPatch(const BoundPatch& patch, const BlockConsumer& consume,
+                         const std::function<void(uint64_t)>& progress) {
+    return PatchRun(patch, false).run(consume, progress);
 }
 
 PatchPlayer::PatchPlayer(const BoundPatch& patch)

@@ -28,14 +28,18 @@ struct InstanceReport {
 };
 
 struct RenderResult {
-    Recording recording;
     std::vector<InstanceReport> instances;  // in processing order
 };
 
+using BlockConsumer = std::function<void(const RecordedBlock&)>;
+
+// What a render of `patch` records, before any sample is made.
+Recording recordingOf(const BoundPatch& patch);
+
 // Throws host::LoadError when a plug-in refuses to create an instance, PatchError when a signal
-// file cannot be read.
+// file cannot be read, and passes on what `consume` throws.
 // `progress`, when given, hears the number of samples rendered after every block.
-RenderResult renderPatch(const BoundPatch& patch,
+RenderResult renderPatch(const BoundPatch& patch, const BlockConsumer& consume,
                          const std::function<void(uint64_t)>& progress = nullptr);
 
 class PatchRun;

@@ -1,26 +1,36 @@
 #include "pin_statistics.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "recording.h"
 
 namespace patch {
 
-PinStatistics pinStatistics(const RecordedPin& pin) {
-    PinStatistics statistics;
-    if (pin.samples.empty()) return statistics;
-    statistics.minVolts = volts(pin.samples.front());
-    statistics.maxVolts = statistics.minVolts;
-    double sum = 0.0;
-    bool previousHigh = false;
-    for (float sample : pin.samples) {
-        double value = volts(sample);
-        statistics.minVolts = std::min(statistics.minVolts, value);
-        statistics.maxVolts = std::max(statistics.maxVolts, value);
-        sum += value;
+void PinTally::add(std::span<const float> samples) {
+    for (float sample : samples) {
         bool high = sample > 0.0f;
-        if (high && !previousHigh) ++statistics.risingEdges;
-        previousHigh = high;
+        if (high && !previousHigh_) ++sums_.risingEdges;
+        previousHigh_ = high;
+        if (std::isnan(sample)) {
+            ++sums_.notANumber;
+            continue;
+        }
+        if (std::isinf(sample)) {
+            ++sums_.infinite;
+            continue;
+        }
+        double value = volts(sample);
+        sums_.minVolts = finite_ == 0 ? value : std::min(sums_.minVolts, value);
+        sums_.maxVolts = finite_ == 0 ? value : std::max(sums_.maxVolts, value);
+        sum_ += value;
+        ++finite_;
     }
-    statistics.meanVolts = sum / double(pin.samples.size());
+}
+
+PinStatistics PinTally::statistics() const {
+    PinStatistics statistics = sums_;
+    statistics.meanVolts = finite_ == 0 ? 0.0 : sum_ / double(finite_);
     return statistics;
 }
 

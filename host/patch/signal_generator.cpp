@@ -64,6 +64,15 @@ double SignalGenerator::volts(uint64_t sample) {
                    (cyclePosition(sample) < 0.5 ? spec_.amplitude : -spec_.amplitude);
         case Waveform::Saw:
             return spec_.offset + spec_.amplitude * (2.0 * cyclePosition(sample) - 1.0);
+        case Waveform::Triangle: {
+            // As a sine goes: from 0 up to the amplitude at a quarter cycle, down to its
+            // negative at three quarters.
+            double shifted = std::fmod(cyclePosition(sample) + 0.25, 1.0);
+            return spec_.offset + spec_.amplitude * (1.0 - 4.0 * std::fabs(shifted - 0.5));
+        }
+        case Waveform::Pulse:
+            return spec_.offset +
+                   (cyclePosition(sample) < spec_.width ? spec_.amplitude : -spec_.amplitude);
         case Waveform::Noise: {
             // xorshift32: the same seed gives the same noise on every machine.
             noiseState_ ^= noiseState_ << 13;

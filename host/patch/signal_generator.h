@@ -1,5 +1,5 @@
-// Test signals for stream inputs: constant, sine, square, saw, white noise, or a WAV file. Levels
-// are given in volts and produced as stream values (volts / 10).
+// Test signals for stream inputs: constant, sine, square, saw, triangle, pulse, white noise, or a
+// WAV file. Levels are given in volts and produced as stream values (volts / 10).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ TEST_P(AudioOutputTest, FileHoldsThePinInItsFormatAndGain) {
     sf_close(file);
     EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, c.format);
     EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
+    if (c.format == SF_FORMAT_FLOAT) {
+        // A float format's fmt chunk ends with its extension size (18 bytes), as readers want.
+        std::string bytes = readFile(folder.path() / "out" / "a.wav");
+        EXPECT_EQ(bytes.substr(12, 8), std::string("fmt \x12\0\0\0", 8));
+        EXPECT_EQ(bytes.substr(36, 2), std::string("\0\0", 2));
+    }
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.samplerate, 1000);
     auto channels = readWavChannels(folder.path() / "out" / "a.wav");
@@ -143,6 +150,69 @@ TEST(AudioOutputs, SeveralFilesTheirOwnPinsAndExtensibleHeaderBeyondStereo) {
     EXPECT_EQ(all[1][10], 0.5f);
     EXPECT_EQ(all[2][10], 0.2f);  // Y = a, a pin the outputs record without a record entry
     EXPECT_EQ(all[3][10], 0.2f);
+}
+
+// The container follows the file's extension, whatever its case.
+struct ContainerCase {
+    const char* name;
+    const char* option;  // --audio
+    int container;       // libsndfile's major format
+};
+
+const ContainerCase kContainers[] = {
+    {"Flac", "a.flac:expr.b:pcm16", SF_FORMAT_FLAC},
+    {"Aiff", "a.aiff:expr.b", SF_FORMAT_AIFF},
+    {"AifInCapitals", "a.AIF:expr.b:pcm24", SF_FORMAT_AIFF},
+    {"Wave64", "a.w64:expr.b", SF_FORMAT_W64},
+    {"Rf64", "a.rf64:expr.b", SF_FORMAT_RF64},
+    {"OggVorbis", "a.ogg:expr.b", SF_FORMAT_OGG},
+};
+
+class ContainerTest : public ::testing::TestWithParam<ContainerCase> {};
+
+TEST_P(ContainerTest, FollowsTheExtension) {
+    ScratchFolder folder;
+    std::string patch = kPatch;
+    patch.replace(patch.find("OUTPUTS"), 7, "");
+    folder.write("patch.json", patch);
+    ToolRun run = runModuleHost({"render", "patch.json", "--out", "out", "-q", "--audio",
+                                 GetParam().option},
+                                folder.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::string file = std::string(GetParam().option).substr(0, std::string(GetParam().option).find(':'));
+    SF_INFO info{};
+    SNDFILE* audio = sf_open((folder.path() / "out" / file).c_str(), SFM_READ, &info);
+    ASSERT_NE(audio, nullptr) << sf_strerror(nullptr);
+    sf_close(audio);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, GetParam().container);
+    EXPECT_EQ(info.frames, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContainerTest, ::testing::ValuesIn(kContainers),
+                         test_support::CaseName());
+
+// A read-only file is kept, whoever runs the render, unless --force replaces it.
+TEST(AudioOutputs, ReadOnlyFileIsKeptUnlessForced) {
+    ScratchFolder folder;
+    std::string patch = kPatch;
+    patch.replace(patch.find("OUTPUTS"), 7, "");
+    folder.write("patch.json", patch);
+    std::filesystem::create_directory(folder.path() / "out");
+    std::filesystem::path kept = folder.write("out/patch.wav", "previous");
+    std::filesystem::permissions(kept, std::filesystem::perms::owner_read);
+
+    ToolRun refused = runModuleHost({"render", "patch.json", "--out", "out"}, folder.path());
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.err,
+              "module-host: cannot write \"out/patch.wav\": the file is read-only (--force "
+              "replaces it)\n");
+    EXPECT_EQ(readFile(kept), "previous");
+    EXPECT_EQ(folder.filesIn("out"), std::vector<std::string>{"patch.wav"});
+
+    ToolRun forced = runModuleHost({"render", "patch.json", "--out", "out", "-q", "--force"},
+                                   folder.path());
+    EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+    EXPECT_EQ(readWavChannels(kept).size(), 2u);
 }
 
 TEST(AudioOutputs, SineHasAFiveVoltAmplitudeByDefault) {

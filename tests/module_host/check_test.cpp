@@ -134,6 +134,11 @@ const TextCase kTextCases[] = {
     {"CleanWithCapitals", "Y = A + PI * sin(B) - e", {}},
     {"CleanDivisionByAnInput", "y = 1 / a + b % c", {}},
     {"CleanAssignments", "hypot(x = 3, x + 1)", {}},
+    {"ChainedAssignment",
+     "y = n = 5",
+     {{5,
+       "Unknown variable \"n\" (a name takes \"=\" only at the start of the text, of a "
+       "parenthesis or of an argument: write (n = ...))"}}},
 };
 
 class CheckTextTest : public ::testing::TestWithParam<TextCase> {};
@@ -151,6 +156,51 @@ TEST_P(CheckTextTest, ReportsEachProblemAtItsColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CheckTextTest, ::testing::ValuesIn(kTextCases),
+                         test_support::CaseName());
+
+// Texts the module reads without a fault, but not as a person might expect: check passes them
+// (exit status 0) and says how the module reads each place.
+const TextCase kNoteCases[] = {
+    {"SecondPoint",
+     "y = 3.5.2",
+     {{5, "note: \"3.5.2\" is read as the number 3.5 (a number ends at its second point)"}}},
+    {"PointAlone",
+     "y = a + .",
+     {{9, "note: \".\" is read as the number 0 (a number needs a digit)"}}},
+    {"NothingAfterTheAssignment",
+     "y = ",
+     {{5, "note: nothing follows \"=\", so the text gives 0 V"}}},
+    {"SignBeforeAPower",
+     "y = -2^2",
+     {{5,
+       "note: the sign goes with its operand before the power: -2^2 is read as (-2)^2; write "
+       "-(2^2) for the power first"}}},
+    {"SignBeforeAPowerInAProduct",
+     "3 * -a^b",
+     {{5, "note: the sign goes with its operand before the power: -a^b is read as (-a)^b"}}},
+    {"SubtractionBeforeAPower", "y = 1 - 2^2", {}},
+    {"SignOfZero", "y = sgn(a)", {{5, "note: sgn(0) is 1: zero counts as positive"}}},
+    {"EveryNoteInOrder",
+     "sgn(-1.2.3^2)",
+     {{1, "note: sgn(0) is 1"}, {5, "note: the sign goes"}, {6, "note: \"1.2.3\" is read"}}},
+};
+
+class CheckNoteTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(CheckNoteTest, PassesAQuirkWithANoteOnHowTheModuleReadsIt) {
+    const TextCase& c = GetParam();
+    ScratchFolder folder;
+    ToolRun run = runModuleHost({"check", "--text", c.text}, folder.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    expectProblems(shownProblems(run.out, "text: "), c.problems, c.text);
+    EXPECT_NE(run.out.find("no problems (1 Function text checked)\n"), std::string::npos);
+    ToolRun quiet = runModuleHost({"check", "-q", "--text", c.text}, folder.path());
+    EXPECT_EQ(quiet.exitStatus, 0);
+    EXPECT_EQ(quiet.out + quiet.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, CheckNoteTest, ::testing::ValuesIn(kNoteCases),
                          test_support::CaseName());
 
 // A patch whose Function texts stand in its pins and its timed changes.
@@ -219,12 +269,14 @@ TEST(CheckPatch, AFaultyPatchIsReportedAndTheOthersAreStillChecked) {
     EXPECT_EQ(run.out, "clean.json: no problems (1 Function text checked)\n");
 }
 
-TEST(CheckPatch, QuietTellsByTheExitStatusAlone) {
+TEST(CheckPatch, QuietPrintsTheProblemsAlone) {
     ScratchFolder folder;
     folder.write("patch.json", kFaultyPatch);
+    ToolRun loud = runModuleHost({"check", "patch.json"}, folder.path());
     ToolRun faulty = runModuleHost({"check", "--quiet", "patch.json"}, folder.path());
     EXPECT_EQ(faulty.exitStatus, 1);
-    EXPECT_EQ(faulty.out + faulty.err, "");
+    EXPECT_EQ(faulty.err, "");
+    EXPECT_EQ(faulty.out + "patch.json: 3 problems in 5 Function texts\n", loud.out);
     ToolRun clean = runModuleHost({"check", "-q", "--text", "y = a"}, folder.path());
     EXPECT_EQ(clean.exitStatus, 0);
     EXPECT_EQ(clean.out + clean.err, "");

@@ -2,7 +2,10 @@
 // (a fault of what the command names, such as a folder given as the patch, exit status 1);
 // every command has its help; options take their value either way.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,7 +52,15 @@ const BadCommandLine kBadCommandLines[] = {
     {"OutWithoutFolder",
      {"render", "patch.json", "--out"},
      2,
-     "module-host: render: --out: 1 required DIR missing\n"},
+     "module-host: render: --out needs a value (DIR)\n"},
+    {"TextTwice",
+     {"check", "--text", "y = a", "--text", "y = b"},
+     2,
+     "module-host: check: --text is given more than once; give it once\n"},
+    {"ScopeFormatNotAChoice",
+     {"render", "patch.json", "--scope", "gif"},
+     2,
+     "module-host: render: --scope takes svg, png or pdf, not \"gif\"\n"},
     {"EmptyOut",
      {"render", "patch.json", "--out", ""},
      2,
@@ -101,11 +112,63 @@ TEST(CommandLine, EveryCommandHasItsHelp) {
     }
 }
 
-TEST(CommandLine, Version) {
+TEST(CommandLine, VersionInOneLineEitherWay) {
     ScratchFolder folder;
-    ToolRun run = runModuleHost({"--version"}, folder.path());
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out, "module-host 1.0\n");
+    for (const char* option : {"--version", "-V"}) {
+        ToolRun run = runModuleHost({option}, folder.path());
+        EXPECT_EQ(run.exitStatus, 0) << option;
+        EXPECT_EQ(run.out + run.err, "module-host 1.0\n") << option;
+    }
+}
+
+// The help names each choice once: in the value's type, not again after it.
+TEST(CommandLine, RenderHelpShowsTheScopeFormatsOnce) {
+    ScratchFolder folder;
+    ToolRun run = runModuleHost({"render", "--help"}, folder.path());
+    EXPECT_NE(run.out.find("--scope svg|png|pdf "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("{svg,png,pdf}"), std::string::npos) << run.out;
+}
+
+// "--" ends the options: what follows is the patch, even when it begins with "-".
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+    ScratchFolder folder;
+    folder.write("-odd.json", R"({ "sampleRate": 1000, "duration": 0.1,
+        "instances": { "clk": { "plugin": "Kesh Clock" } }, "record": ["clk.Clock"] })");
+    ToolRun run = runModuleHost({"render", "--out", "out", "-q", "--", "-odd.json"}, folder.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::string> files = folder.filesIn("out");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"-odd.svg", "-odd.wav"}));
+}
+
+// Choice names are one rule everywhere: any case, as plug-in names are.
+TEST(CommandLine, ChoiceNamesInAnyCase) {
+    ScratchFolder folder;
+    folder.write("patch.json", R"({ "sampleRate": 1000, "duration": 0.1,
+        "instances": { "clk": { "plugin": "kesh clock", "pins": { "Mode": "bpm" } } },
+        "record": ["clk.Clock"] })");
+    ToolRun run = runModuleHost({"render", "patch.json", "--out", "out", "--scope", "PNG", "-q"},
+                                folder.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::string> files = folder.filesIn("out");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"patch.png", "patch.wav"}));
+}
+
+// A folder that may not be written to is named by the file the user asked for, not by the
+// hidden temporary one.
+TEST(CommandLine, AnUnwritableFolderIsNamedByTheOutputFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write anywhere";
+    ScratchFolder folder;
+    folder.write("patch.json", R"({ "sampleRate": 1000, "duration": 0.1,
+        "instances": { "clk": { "plugin": "Kesh Clock" } }, "record": ["clk.Clock"] })");
+    std::filesystem::create_directories(folder.path() / "out");
+    std::filesystem::permissions(folder.path() / "out", std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_exec);
+    ToolRun run = runModuleHost({"render", "patch.json", "--out", "out"}, folder.path());
+    std::filesystem::permissions(folder.path() / "out", std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "module-host: cannot write \"out/patch.wav\": Permission denied\n");
 }
 
 TEST(CommandLine, OutTakesItsFolderWithOrWithoutAnEqualsSign) {

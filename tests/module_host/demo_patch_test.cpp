@@ -132,10 +132,12 @@ TEST_F(DemoPatch, QuantisedOutputLiesOnSemitones) {
 TEST_F(DemoPatch, SummaryAndCsvDescribeTheRecording) {
     // 17 clock edges: one per cycle start, the Reset's included.
     std::vector<std::string> clockRow = summaryRow(run_->out, "clk.Clock");
-    ASSERT_EQ(clockRow.size(), 5u) << run_->out;
+    ASSERT_EQ(clockRow.size(), 7u) << run_->out;
     EXPECT_EQ(clockRow[1], "0.0000");  // min V
     EXPECT_EQ(clockRow[2], "5.0000");  // max V
     EXPECT_EQ(clockRow[4], "17");      // rising edges
+    EXPECT_EQ(clockRow[5], "0");       // not a number
+    EXPECT_EQ(clockRow[6], "0");       // infinite
     std::ifstream csv(folder_->path() / "out" / "demo.csv");
     std::string header;
     std::getline(csv, header);

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,24 @@ TEST(List, ShowsThePluginsFound) {
         << run.out;
     EXPECT_EQ(summaryRow(run.out, (plugins / "Kesh Clock.so").string()).size(), 4u) << run.out;
     EXPECT_TRUE(summaryRow(run.out, (plugins / "Kesh-Rnd.so").string()).empty()) << run.out;
+}
+
+// The same list as JSON, as info has it: one object per plug-in, in the order of the table.
+TEST(List, AsJson) {
+    ScratchFolder folder;
+    ToolRun run = runModuleHost({"list", "--json"}, folder.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    nlohmann::json list = nlohmann::json::parse(run.out);
+    ASSERT_TRUE(list.is_array());
+    std::filesystem::path plugins = std::filesystem::path(KESH_CLOCK_PATH).parent_path();
+    nlohmann::json clock;
+    for (const auto& plugin : list)
+        if (plugin["file"] == (plugins / "Kesh Clock.so").string()) clock = plugin;
+    EXPECT_EQ(clock, (nlohmann::json{{"file", (plugins / "Kesh Clock.so").string()},
+                                     {"name", "Clock"},
+                                     {"id", "Kesh Clock"},
+                                     {"pins", 6}}))
+        << run.out;
 }
 
 TEST(Info, PluginGivenByPath) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "live_patch.h"
+#include "tests/support/case_name.h"
 #include "tool_run.h"
 
 namespace module_host_test {
@@ -134,7 +135,23 @@ TEST(Play, CaptureHoldsExactlyWhatRenderWrites) {
     }
 }
 
-TEST(Play, CtrlCClosesTheClientAndExits130) {
+struct PlayInterruption {
+    const char* name;
+    int signalNumber;
+    int exitStatus;
+    const char* said;
+};
+
+// The same rule as render's: 128 plus the signal's number, the signal named.
+const PlayInterruption kPlayInterruptions[] = {
+    {"Sigint", SIGINT, 130, ", stopped by Ctrl-C (SIGINT)\n"},
+    {"Sigterm", SIGTERM, 143, ", stopped by SIGTERM\n"},
+};
+
+class PlayInterruptedTest : public ::testing::TestWithParam<PlayInterruption> {};
+
+TEST_P(PlayInterruptedTest, ClosesTheClientAndNamesTheSignal) {
+    const PlayInterruption& c = GetParam();
     ScratchFolder folder;
     std::filesystem::path patch = folder.write("held.json", kLivePatch);
     jack_client_t* observer = jack_client_open("observer", JackNoStartServer, nullptr);
@@ -145,14 +162,17 @@ TEST(Play, CtrlCClosesTheClientAndExits130) {
         appeared = jack_port_by_name(observer, "held:expr.Y") != nullptr;
         if (!appeared) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    kill(child, SIGINT);
+    kill(child, c.signalNumber);
     ToolRun play = finishModuleHost(child, folder.path());
     EXPECT_TRUE(appeared);
-    EXPECT_EQ(play.exitStatus, 130) << play.err;
-    EXPECT_NE(play.out.find("stopped by Ctrl-C"), std::string::npos) << play.out;
+    EXPECT_EQ(play.exitStatus, c.exitStatus) << play.err;
+    EXPECT_NE(play.out.find(c.said), std::string::npos) << play.out;
     EXPECT_EQ(jack_port_by_name(observer, "held:expr.Y"), nullptr);
     jack_client_close(observer);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, PlayInterruptedTest, ::testing::ValuesIn(kPlayInterruptions),
+                         test_support::CaseName());
 
 TEST(Play, NoServerGivesOneMessage) {
     ScratchFolder folder;

@@ -79,5 +79,56 @@ TEST_P(PluginPathTest, APatchLoadsPluginFilesOnlyWhereItMay) {
 INSTANTIATE_TEST_SUITE_P(Cases, PluginPathTest, ::testing::ValuesIn(kPathCases),
                          test_support::CaseName());
 
+// A copy of module-host moved out of the build tree finds plug-ins only where it is told, or
+// beside itself: never in the folder of the build that made it.
+struct PlacementCase {
+    const char* name;
+    const char* clockFolder;  // where Kesh Clock is put, in the copy's folder; null for nowhere
+    std::vector<std::string> options;
+    std::vector<std::string> environment;  // "PLUGINS" stands for the folder "elsewhere"
+    bool found;
+};
+
+const PlacementCase kPlacementCases[] = {
+    {"NothingBesideTheCopy", nullptr, {}, {}, false},
+    {"BesideTheCopy", "", {}, {}, true},
+    {"InPluginsBesideTheCopy", "plugins", {}, {}, true},
+    {"InAPluginsOption", "elsewhere", {"--plugins", "elsewhere"}, {}, true},
+    {"InTheEnvironment", "elsewhere", {}, {"MODULE_HOST_PLUGIN_PATH=/none:PLUGINS"}, true},
+    {"OnlyWhereTheEnvironmentSays", "elsewhere", {}, {"MODULE_HOST_PLUGIN_PATH=/none"}, false},
+};
+
+class PluginPlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PluginPlacementTest, ACopyOfTheProgramLooksBesideItselfAndWhereItIsTold) {
+    const PlacementCase& c = GetParam();
+    ScratchFolder folder;
+    std::filesystem::path root = std::filesystem::canonical(folder.path());
+    std::filesystem::path program = root / "module-host";
+    std::filesystem::copy_file(MODULE_HOST_CLI_PATH, program);
+    if (c.clockFolder != nullptr) {
+        std::filesystem::create_directories(root / c.clockFolder);
+        std::filesystem::copy_file(KESH_CLOCK_PATH, root / c.clockFolder / "Kesh Clock.so");
+    }
+    std::vector<std::string> arguments = {"info", "Kesh Clock"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> environment;
+    for (const std::string& variable : c.environment) {
+        std::string value = variable;
+        if (size_t at = value.find("PLUGINS"); at != std::string::npos)
+            value.replace(at, 7, (root / "elsewhere").string());
+        environment.push_back(value);
+    }
+    ToolRun run = runProgram(program, arguments, root, environment);
+    EXPECT_EQ(run.exitStatus, c.found ? 0 : 1) << run.err;
+    if (c.found) {
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(run.err.find("build"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PluginPlacementTest, ::testing::ValuesIn(kPlacementCases),
+                         test_support::CaseName());
+
 }  // namespace
 }  // namespace module_host_test

@@ -37,9 +37,11 @@ struct Interruption {
     const char* name;
     int signalNumber;
     int exitStatus;
+    const char* signalName;
 };
 
-constexpr Interruption kInterruptions[] = {{"Sigint", SIGINT, 130}, {"Sigterm", SIGTERM, 143}};
+constexpr Interruption kInterruptions[] = {{"Sigint", SIGINT, 130, "Ctrl-C (SIGINT)"},
+                                           {"Sigterm", SIGTERM, 143, "SIGTERM"}};
 
 class InterruptedRenderTest : public ::testing::TestWithParam<Interruption> {};
 
@@ -55,6 +57,9 @@ TEST_P(InterruptedRenderTest, LeavesThePreviousFilesAndNoTemporaryFile) {
                                            folder.path(), GetParam().signalNumber,
                                            std::chrono::milliseconds(500));
     EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.err;
+    // Said even with --quiet: the run did not do what it was asked.
+    EXPECT_EQ(run.err, std::string("module-host: render of \"patch.json\" stopped by ") +
+                           GetParam().signalName + "; the previous files are untouched\n");
     expectPreviousFilesOnly(folder, {});
 }
 

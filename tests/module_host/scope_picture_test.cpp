@@ -88,6 +88,11 @@ const WindowCase kWindows[] = {
     {"HighHalfOfTheFirstCycle", {"--from", "0.1", "--to", "0.4"}, 2, 45, 50},
     {"LowHalfOfTheFirstCycle", {"--from", "0.6", "--to", "0.9"}, 2, 93, 97},
     {"OnePin", {"--from", "1.6", "--to", "1.9", "--scope-pin", "clock.Clock"}, 1, 93, 97},
+    // The first lane is the first pin named: the impulse, low between its pulses.
+    {"LanesInTheOrderNamed",
+     {"--from", "0.1", "--to", "0.4", "--scope-pin", "clock.Impulse", "--scope-pin",
+      "clock.Clock"},
+     2, 93, 97},
 };
 
 class ScopeWindowTest : public ::testing::TestWithParam<WindowCase> {};

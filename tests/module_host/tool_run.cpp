@@ -16,31 +16,17 @@ extern char** environ;
 
 namespace module_host_test {
 
-namespace {}  // namespace
+namespace {
 
-ToolRun runModuleHost(const std::vector<std::string>& arguments,
-                      const std::filesystem::path& folder, const std::string& standardInput) {
-    return finishModuleHost(startModuleHost(arguments, folder, {}, standardInput), folder);
-}
-
-ToolRun runModuleHostInterrupted(const std::vector<std::string>& arguments,
-                                 const std::filesystem::path& folder, int signalNumber,
-                                 std::chrono::milliseconds after) {
-    pid_t child = startModuleHost(arguments, folder, {});
-    std::this_thread::sleep_for(after);
-    kill(child, signalNumber);
-    return finishModuleHost(child, folder);
-}
-
-pid_t startModuleHost(const std::vector<std::string>& arguments,
-                      const std::filesystem::path& folder,
-                      const std::vector<std::string>& environment,
-                      const std::string& standardInput) {
+pid_t startProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& folder, const std::vector<std::string>& environment,
+                   const std::string& standardInput) {
     std::filesystem::path inFile = folder / ".module-host.in";
     std::filesystem::path outFile = folder / ".module-host.out";
     std::filesystem::path errFile = folder / ".module-host.err";
     std::ofstream(inFile, std::ios::binary) << standardInput;
-    std::vector<std::string> argv = {MODULE_HOST_CLI_PATH};
+    std::vector<std::string> argv = {program.string()};
+
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argp;
     for (std::string& argument : argv) argp.push_back(argument.data());
@@ -65,6 +51,35 @@ pid_t startModuleHost(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
     return child;
+}
+
+}  // namespace
+
+ToolRun runModuleHost(const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder, const std::string& standardInput) {
+    return finishModuleHost(startModuleHost(arguments, folder, {}, standardInput), folder);
+}
+
+ToolRun runModuleHostInterrupted(const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& folder, int signalNumber,
+                                 std::chrono::milliseconds after) {
+    pid_t child = startModuleHost(arguments, folder, {});
+    std::this_thread::sleep_for(after);
+    kill(child, signalNumber);
+    return finishModuleHost(child, folder);
+}
+
+pid_t startModuleHost(const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder,
+                      const std::vector<std::string>& environment,
+                      const std::string& standardInput) {
+    return startProgram(MODULE_HOST_CLI_PATH, arguments, folder, environment, standardInput);
+}
+
+ToolRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& folder,
+                   const std::vector<std::string>& environment) {
+    return finishModuleHost(startProgram(program, arguments, folder, environment, ""), folder);
 }
 
 ToolRun finishModuleHost(pid_t child, const std::filesystem::path& folder) {

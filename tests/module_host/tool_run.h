@@ -36,6 +36,12 @@ pid_t startModuleHost(const std::vector<std::string>& arguments,
                       const std::string& standardInput = "");
 ToolRun finishModuleHost(pid_t child, const std::filesystem::path& folder);
 
+// Runs `program` (a copy of module-host placed elsewhere) as runModuleHost runs this build's,
+// with `environment` put before the test's own.
+ToolRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& folder,
+                   const std::vector<std::string>& environment);
+
 // The whole file, byte for byte (empty when it cannot be read).
 std::string readFile(const std::filesystem::path& file);
 

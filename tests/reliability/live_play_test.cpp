@@ -106,7 +106,11 @@ TEST_P(LivePlay, PeriodsAllocateNothingAndMakeNoSystemCall) {
 }
 
 TEST_P(LivePlay, PlaysExactlyWhatRenderWrites) {
-    patch::RenderResult rendered = patch::renderPatch(bound_);
+    std::vector<std::vector<float>> rendered(bound_.record.size());
+    patch::renderPatch(bound_, [&](const patch::RecordedBlock& block) {
+        for (size_t o = 0; o < rendered.size(); ++o)
+            rendered[o].insert(rendered[o].end(), block.pins[o].begin(), block.pins[o].end());
+    });
     Server server(*live_, bound_.record.size(), GetParam().periods);
     std::vector<std::vector<float>> played(bound_.record.size());
     int32_t frames = server.runPeriod(0);
@@ -120,14 +124,14 @@ TEST_P(LivePlay, PlaysExactlyWhatRenderWrites) {
             std::ranges::copy(server.output(o, frames), std::back_inserter(played[o]));
     }
     for (size_t o = 0; o < played.size(); ++o) {
-        const std::vector<float>& expected = rendered.recording.pins[o].samples;
+        const std::vector<float>& expected = rendered[o];
         ASSERT_GE(played[o].size(), expected.size());
         // Bit for bit: the same floats, not close ones; silence once the patch has ended.
         EXPECT_EQ(0, std::memcmp(played[o].data(), expected.data(), expected.size() * 4))
-            << rendered.recording.pins[o].name;
+            << bound_.record[o].name;
         EXPECT_TRUE(std::all_of(played[o].begin() + ptrdiff_t(expected.size()), played[o].end(),
                                 [](float x) { return x == 0; }))
-            << "after the end, " << rendered.recording.pins[o].name;
+            << "after the end, " << bound_.record[o].name;
     }
 }
 

@@ -1,5 +1,8 @@
 #include "tests/support/libraries.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace test_support {
 
 std::string libraryName(Library library) {
@@ -14,7 +17,10 @@ std::string libraryName(Library library) {
     return "Unknown";
 }
 
-std::string libraryPath(Library library) {
+namespace {
+
+// The file this build made of the library.
+std::string builtPath(Library library) {
     switch (library) {
         case Library::DaltQuorval:
             return DALT_QUORVAL_PATH;
@@ -24,6 +30,17 @@ std::string libraryPath(Library library) {
             return KESH_CLOCK_PATH;
     }
     return {};
+}
+
+}  // namespace
+
+std::string libraryPath(Library library) {
+    // The release archive test points the runner at the plug-ins unpacked from an archive.
+    if (const char* folder = std::getenv("MODULES_PLUGIN_DIR")) {
+        const std::filesystem::path file = std::filesystem::path(builtPath(library)).filename();
+        return (std::filesystem::path(folder) / file).string();
+    }
+    return builtPath(library);
 }
 
 const host::TwoExportPlugin& daltQuorval() {

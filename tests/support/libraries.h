@@ -31,7 +31,8 @@ struct LibraryCaseName {
     }
 };
 
-// The file the host loads the library from.
+// The file the host loads the library from: the one this build made, or the one of that name in
+// the folder MODULES_PLUGIN_DIR names when it is set.
 std::string libraryPath(Library library);
 
 // Loaded on first use; they stay loaded until the program ends.
