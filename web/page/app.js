@@ -3,7 +3,7 @@
 import {Engine, INPUT_NAMES, PROCESS_MODES, WAVEFORMS} from './engine_client.js';
 import {EXAMPLES} from './examples.js';
 import {patchFor, wavFile} from './exports.js';
-import {Listener} from './listen.js';
+import {Listener, formulaNode} from './listen.js';
 import {TRACE_COLOURS, drawScope, drawTransfer} from './plots.js';
 import {SAMPLE_RATE, engineSettings, stateFromHash, stateToHash} from './state.js';
 
@@ -45,8 +45,12 @@ function renderScope(engine, state) {
   const started = performance.now();
   const rendered = engine.render(engineSettings(state), count);
   const renderMs = performance.now() - started;
-  const scope = {sampleRate: SAMPLE_RATE, Y: toVolts(rendered.y), streamY: rendered.y};
-  INPUT_NAMES.forEach((name, i) => { scope[name] = toVolts(rendered.inputs[i]); });
+  // In volts by name, and the stream values themselves (1.0 = 10 V) under `streams`.
+  const scope = {sampleRate: SAMPLE_RATE, Y: toVolts(rendered.y), streams: {Y: Array.from(rendered.y)}};
+  INPUT_NAMES.forEach((name, i) => {
+    scope[name] = toVolts(rendered.inputs[i]);
+    scope.streams[name] = Array.from(rendered.inputs[i]);
+  });
   return {scope, renderMs};
 }
 
@@ -173,7 +177,7 @@ function bindSharing(listener) {
       $('share-note').textContent = 'The address bar holds the link.';
     }
   });
-  $('download-wav').addEventListener('click', () => download(wavFile(shown.scope.streamY), 'playground.wav'));
+  $('download-wav').addEventListener('click', () => download(wavFile(shown.scope.streams.Y), 'playground.wav'));
   $('download-patch').addEventListener('click', () => {
     const {patch, reason} = patchFor(shown.state, shown.scope.Y.length);
     if (!patch) { $('share-note').textContent = `No patch: ${reason}.`; return; }
@@ -191,9 +195,20 @@ function bindSharing(listener) {
   });
 }
 
+// Y of the current state through the audio worklet at full volume, in an offline context, with
+// `extraInstances` more instances' worth of samples rendered per quantum; and the time it took.
+async function renderOffline(sampleCount, extraInstances = 0) {
+  const context = new OfflineAudioContext(1, sampleCount, SAMPLE_RATE);
+  await formulaNode(context, engineSettings(shown.state), {volume: 1, source: 'Y'}, extraInstances);
+  const started = performance.now();
+  const rendered = await context.startRendering();
+  return {samples: Array.from(rendered.getChannelData(0)), ms: performance.now() - started};
+}
+
 async function main() {
   const engine = await Engine.load();
   shown.engine = engine;
+  shown.renderOffline = renderOffline;
   shown.state = stateFromHash(location.hash);
   const listener = new Listener((report) => {
     if (report.limiting !== undefined) $('limiting').classList.toggle('on', report.limiting);

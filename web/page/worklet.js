@@ -1,16 +1,7 @@
 // The audio worklet: the same WebAssembly engine as the page, rendering one render quantum at a
 // time, then the volume and the safety limiter on the way to the speakers.
 import {Engine, INPUT_NAMES} from './engine_client.js';
-
-// What reaches the speakers from one stream value (1.0 = 10 V = 0 dBFS): not-a-number and
-// infinities are silence, and after the volume every sample is clamped to ±1.
-export function speakerSample(value, volume) {
-  if (!Number.isFinite(value)) return {sample: 0, limited: true};
-  const scaled = value * volume;
-  if (scaled > 1) return {sample: 1, limited: true};
-  if (scaled < -1) return {sample: -1, limited: true};
-  return {sample: scaled, limited: false};
-}
+import {speakerSample} from './limiter.js';
 
 class FormulaProcessor extends AudioWorkletProcessor {
   constructor(options) {
