@@ -3,13 +3,18 @@
 #include <cmath>
 #include <numbers>
 
+#include "expression_plugin/math/portable_math.h"
+
 namespace playground {
 
 TestSignal::TestSignal(const SignalSpec& spec, double sampleRate)
     : spec_(spec), sampleRate_(sampleRate), noiseState_(spec.seed == 0 ? 1 : spec.seed) {}
 
+// module-host takes fmod(cycles, 1.0); the fractional part below is that exact value (a zero's
+// sign aside, which no signal shows), without this target's long division.
 double TestSignal::cyclePosition(uint64_t sample) const {
-    double position = std::fmod(spec_.frequency * double(sample) / sampleRate_ + spec_.phase, 1.0);
+    const double cycles = spec_.frequency * double(sample) / sampleRate_ + spec_.phase;
+    const double position = cycles - std::trunc(cycles);
     return position < 0.0 ? position + 1.0 : position;
 }
 
@@ -19,7 +24,7 @@ double TestSignal::volts(uint64_t sample) {
             return spec_.offset + spec_.amplitude;
         case Waveform::Sine:
             return spec_.offset +
-                   spec_.amplitude * std::sin(2.0 * std::numbers::pi * cyclePosition(sample));
+                   spec_.amplitude * portable_sin(2.0 * std::numbers::pi * cyclePosition(sample));
         case Waveform::Triangle: {
             // Rising from offset − amplitude to offset + amplitude over the first half cycle.
             const double position = cyclePosition(sample);

@@ -1,6 +1,7 @@
 // The signals the playground feeds to a to d: module-host's test signals (its patch format's
 // "constant", "sine", "square", "saw" and "noise", sample for sample the same), and a triangle,
-// which the page offers and patches cannot name.
+// which the page offers and patches cannot name. The sine is the math library's, from the same
+// sources as this target's C library.
 #pragma once
 
 #include <cstdint>
