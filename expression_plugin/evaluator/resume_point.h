@@ -12,6 +12,20 @@
 // called from a function below it. No frame between the two may own anything with a destructor.
 #pragma once
 
+#if defined(__wasm__)
+// WebAssembly has no such builtin; the playground's runtime unwinds the C library's jump itself,
+// with no system beneath it to enter.
+#include <csetjmp>
+
+namespace expression {
+
+using ResumePoint = std::jmp_buf;
+
+}  // namespace expression
+
+#define RESUME_POINT_SET(point) setjmp(point)
+#define RESUME_POINT_JUMP(point) std::longjmp(point, 1)
+#else
 namespace expression {
 
 // Frame address, resume address and stack pointer, as the builtins keep them.
@@ -21,3 +35,4 @@ using ResumePoint = void* [5];
 
 #define RESUME_POINT_SET(point) __builtin_setjmp(point)
 #define RESUME_POINT_JUMP(point) __builtin_longjmp(point, 1)
+#endif
