@@ -168,7 +168,7 @@ void expressionUntilSleepBlock(benchmark::State& state) {
 constexpr int32_t kSleepingInstances = 64;
 
 // A patch of instances whose inputs keep their constant values, so that they sleep from their
-// second block on; it runs for as long as a patch may (about 25 minutes).
+// second block on; it runs for 25 minutes, and the benchmark starts it again at its end.
 std::string sleepingPatch(const std::string& plugin, const std::string& pins,
                           const std::string& recorded) {
     std::string instances;
