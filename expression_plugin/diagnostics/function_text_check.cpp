@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -282,8 +284,18 @@ std::vector<TextProblem> onePerPlace(const std::vector<TextProblem>& problems) {
 // A value as the module's numbers are written: the shortest text that reads back the same.
 std::string shownNumber(double value) {
     char buffer[32];
+#if defined(__wasm__)
+    // The browser build's C++ library has no floating-point to_chars: the fewest significant
+    // digits that read back the same value.
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+        if (std::strtod(buffer, nullptr) == value) break;
+    }
+    return buffer;
+#else
     auto written = std::to_chars(std::begin(buffer), std::end(buffer), value);
     return std::string(buffer, written.ptr);
+#endif
 }
 
 // A number run the evaluator reads only in part: its value is that of its digits up to a second

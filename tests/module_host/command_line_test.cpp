@@ -117,7 +117,7 @@ TEST(CommandLine, VersionInOneLineEitherWay) {
     for (const char* option : {"--version", "-V"}) {
         ToolRun run = runModuleHost({option}, folder.path());
         EXPECT_EQ(run.exitStatus, 0) << option;
-        EXPECT_EQ(run.out + run.err, "module-host 1.0\n") << option;
+        EXPECT_EQ(run.out + run.err, "module-host 1.0.0\n") << option;
     }
 }
 
