@@ -39,10 +39,13 @@ def run_host(*arguments):
 
 
 def markdown_files():
-    skipped = {"build", "dist", "out", ".git"}
-    for path in sorted(ROOT.rglob("*.md")):
-        if not skipped.intersection(path.relative_to(ROOT).parts):
-            yield path
+    """The repository's own pages: tracked or new, never what a build or npm put beside them."""
+    listed = subprocess.run(
+        ["git", "ls-files", "--cached", "--others", "--exclude-standard", "-z", "--", "*.md"],
+        cwd=ROOT, capture_output=True, text=True, check=True).stdout
+    for name in sorted(filter(None, listed.split("\0"))):
+        if (ROOT / name).exists():
+            yield ROOT / name
 
 
 def doc_pages():
