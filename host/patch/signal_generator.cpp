@@ -7,6 +7,7 @@
 
 #include "expression_plugin/diagnostics/shown_text.h"
 #include "patch_error.h"
+#include "waveform_shapes.h"
 
 namespace patch {
 namespace {
@@ -60,26 +61,15 @@ double SignalGenerator::volts(uint64_t sample) {
             return spec_.offset +
                    spec_.amplitude * std::sin(2.0 * std::numbers::pi * cyclePosition(sample));
         case Waveform::Square:
-            return spec_.offset +
-                   (cyclePosition(sample) < 0.5 ? spec_.amplitude : -spec_.amplitude);
+            return spec_.offset + spec_.amplitude * pulseShape(cyclePosition(sample), 0.5);
         case Waveform::Saw:
-            return spec_.offset + spec_.amplitude * (2.0 * cyclePosition(sample) - 1.0);
-        case Waveform::Triangle: {
-            // As a sine goes: from 0 up to the amplitude at a quarter cycle, down to its
-            // negative at three quarters.
-            double shifted = std::fmod(cyclePosition(sample) + 0.25, 1.0);
-            return spec_.offset + spec_.amplitude * (1.0 - 4.0 * std::fabs(shifted - 0.5));
-        }
+            return spec_.offset + spec_.amplitude * sawShape(cyclePosition(sample));
+        case Waveform::Triangle:
+            return spec_.offset + spec_.amplitude * triangleShape(cyclePosition(sample));
         case Waveform::Pulse:
-            return spec_.offset +
-                   (cyclePosition(sample) < spec_.width ? spec_.amplitude : -spec_.amplitude);
-        case Waveform::Noise: {
-            // xorshift32: the same seed gives the same noise on every machine.
-            noiseState_ ^= noiseState_ << 13;
-            noiseState_ ^= noiseState_ >> 17;
-            noiseState_ ^= noiseState_ << 5;
-            return spec_.offset + spec_.amplitude * (double(noiseState_) / 2147483648.0 - 1.0);
-        }
+            return spec_.offset + spec_.amplitude * pulseShape(cyclePosition(sample), spec_.width);
+        case Waveform::Noise:
+            return spec_.offset + spec_.amplitude * nextNoise(noiseState_);
         case Waveform::WavFile:
             break;
     }

@@ -19,7 +19,7 @@ namespace playground {
 struct RigSettings {
     std::string functionText;
     int16_t processMode = 0;
-    std::array<SignalSpec, 4> inputs{};
+    std::array<SignalSettings, 4> inputs{};
     double sampleRate = 48000.0;
     int32_t blockSize = 128;
 };

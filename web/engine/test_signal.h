@@ -1,16 +1,23 @@
 // The signals the playground feeds to a to d: module-host's test signals (its patch format's
-// "constant", "sine", "square", "saw" and "noise", sample for sample the same), and a triangle,
-// which the page offers and patches cannot name. The sine is the math library's, from the same
-// sources as this target's C library.
+// "constant", "sine", "triangle", "square", "saw" and "noise"), sample for sample the same. The
+// shapes are module-host's own; the sine is the math library's, from the same sources as this
+// target's C library.
 #pragma once
 
 #include <cstdint>
 
 namespace playground {
 
-enum class Waveform : int32_t { Constant = 0, Sine = 1, Triangle = 2, Saw = 3, Square = 4, Noise = 5 };
+enum class Waveform : int32_t {
+    Constant = 0,
+    Sine = 1,
+    Triangle = 2,
+    Saw = 3,
+    Square = 4,
+    Noise = 5
+};
 
-struct SignalSpec {
+struct SignalSettings {
     Waveform waveform = Waveform::Constant;
     double frequency = 1.0;  // Hz
     double amplitude = 0.0;  // volts; a constant's level
@@ -22,19 +29,19 @@ struct SignalSpec {
 class TestSignal {
   public:
     TestSignal() = default;
-    TestSignal(const SignalSpec& spec, double sampleRate);
+    TestSignal(const SignalSettings& settings, double sampleRate);
 
     // Stream values (volts / 10) of samples firstSample .. firstSample + count - 1. Noise is
     // drawn in order, so calls follow each other without gaps.
     void fill(float* out, uint64_t firstSample, int32_t count);
     // A constant is reported to the module as a one-off change, any other signal as streaming.
-    bool streams() const { return spec_.waveform != Waveform::Constant; }
+    bool streams() const { return settings_.waveform != Waveform::Constant; }
 
   private:
     double volts(uint64_t sample);
     double cyclePosition(uint64_t sample) const;
 
-    SignalSpec spec_;
+    SignalSettings settings_;
     double sampleRate_ = 48000.0;
     uint32_t noiseState_ = 1;
 };

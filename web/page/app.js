@@ -179,8 +179,7 @@ function bindSharing(listener) {
   });
   $('download-wav').addEventListener('click', () => download(wavFile(shown.scope.streams.Y), 'playground.wav'));
   $('download-patch').addEventListener('click', () => {
-    const {patch, reason} = patchFor(shown.state, shown.scope.Y.length);
-    if (!patch) { $('share-note').textContent = `No patch: ${reason}.`; return; }
+    const patch = patchFor(shown.state, shown.scope.Y.length);
     download(new Blob([JSON.stringify(patch, null, 2) + '\n'], {type: 'application/json'}), 'playground.json');
   });
   $('listen').addEventListener('click', async () => {

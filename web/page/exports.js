@@ -37,22 +37,15 @@ function signalValue(input, index) {
   }
 }
 
-// The patch for `sampleCount` samples of the state, or {reason} when module-host has no signal
-// for one of the inputs.
+// The patch that renders `sampleCount` samples of the state.
 export function patchFor(state, sampleCount) {
-  const triangle = state.inputs.findIndex((input) => input.waveform === 'triangle');
-  if (triangle >= 0) {
-    return {reason: `module-host has no triangle signal (input ${INPUT_NAMES[triangle]})`};
-  }
   const pins = {Function: state.text, Process: PROCESS_MODES[state.mode]};
   state.inputs.forEach((input, i) => { pins[INPUT_NAMES[i]] = signalValue(input, i); });
   return {
-    patch: {
-      sampleRate: SAMPLE_RATE,
-      blockSize: BLOCK_SIZE,
-      duration: sampleCount / SAMPLE_RATE,
-      instances: {expr: {plugin: 'Dalt Quorval', pins}},
-      record: [...INPUT_NAMES, 'Y'].map((pin) => `expr.${pin}`),
-    },
+    sampleRate: SAMPLE_RATE,
+    blockSize: BLOCK_SIZE,
+    duration: sampleCount / SAMPLE_RATE,
+    instances: {expr: {plugin: 'Dalt Quorval', pins}},
+    record: [...INPUT_NAMES, 'Y'].map((pin) => `expr.${pin}`),
   };
 }

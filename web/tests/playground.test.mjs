@@ -177,6 +177,8 @@ const csvText = (volts) => Number(volts.toPrecision(9));
 
 describe('the same samples as module-host render', {skip}, () => {
   const cases = [
+    {name: 'a triangle through a folder', text: 'y = 5 * sin(a * (1 + b) / 3)',
+     inputs: [{waveform: 'triangle', frequency: 110, amplitude: 5}, level(0.5), level(0), level(0)]},
     {name: 'sine and saw through a product', text: 'y = a * b / 5',
      inputs: [sine(1000), {waveform: 'saw', frequency: 300, amplitude: 4}, level(0), level(0)]},
     {name: 'the math functions over noise and a square',
@@ -197,7 +199,7 @@ describe('the same samples as module-host render', {skip}, () => {
         const {scope, patch} = await page.evaluate(async () => {
           const {patchFor} = await import('./exports.js');
           const shown = window.__playground;
-          return {scope: shown.scope, patch: patchFor(shown.state, shown.scope.Y.length).patch};
+          return {scope: shown.scope, patch: patchFor(shown.state, shown.scope.Y.length)};
         });
         const expected = moduleHostRender(patch, c.name.replace(/\W+/g, '-'));
         for (const pin of ['a', 'b', 'c', 'd', 'Y']) {
