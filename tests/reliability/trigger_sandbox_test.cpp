@@ -1,14 +1,16 @@
 // The trigger modules' process paths allocate nothing, release nothing and make no system call:
 // Kesh-Rnd drawing on Gate edges, Kesh Clock with a period that is not a whole number of
 // samples, both over many blocks so that the clock's cycles end inside blocks and at their
-// edges; and the same with events queued by the host from its audio thread, before each block
-// and inside it.
+// edges; the same with events queued by the host from its audio thread, before each block and
+// inside it; and the block the framework processes before its sleep request, once no pin
+// streams.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 
 #include "host/instance.h"
+#include "host_protocol/host_callback.h"
 #include "host_protocol/module_event.h"
 #include "tests/reliability/patched_instance.h"
 #include "tests/reliability/process_sandbox.h"
@@ -65,6 +67,24 @@ class TriggerSandbox : public testing::TestWithParam<Library> {
         }
     }
 
+    // Every pin one-shot at the block's first sample: the module processes one block's worth of
+    // samples more and asks to sleep, and the host keeps calling it, as a host may.
+    void processBlocksUntilSleep() {
+        host::Instance& host = *instance_;
+        // Pin 0 at 0 V: Kesh-Rnd's Gate held low, and Kesh Clock's Freq, at which it stands still.
+        host.fill(0, 0.0f);
+        const auto pins = static_cast<int32_t>(host.describedPins().size());
+        for (int block = 0; block < kBlocks; ++block) {
+            if (block % 16 == 0) {
+                for (int32_t pin = 0; pin < pins; ++pin) {
+                    host.sendStatus(pin, PinStatus::OneShot, block % 32 == 0 ? 1 : 0,
+                                    host.samplePosition());
+                }
+            }
+            host.process(0, kBlock);
+        }
+    }
+
     std::unique_ptr<host::Instance> instance_;
 };
 
@@ -79,6 +99,15 @@ TEST_P(TriggerSandbox, BlocksWithEventsQueuedBeforeAndInside) {
     processBlocksWithEvents();
     instance_->calls().clear();
     auto paths = [this] { processBlocksWithEvents(); };
+    EXPECT_TRUE(inProcessSandbox(paths));
+}
+
+TEST_P(TriggerSandbox, OneBlockMoreBeforeTheSleepRequest) {
+    // The same run before the sandbox shows that it reaches the sleep request.
+    processBlocksUntilSleep();
+    EXPECT_GT(instance_->calls().count(host_protocol::HostOpcode::SleepRequest), 0u);
+    instance_->calls().clear();
+    auto paths = [this] { processBlocksUntilSleep(); };
     EXPECT_TRUE(inProcessSandbox(paths));
 }
 
